@@ -1,0 +1,107 @@
+// The arithmetic coprocessor: the extended format, the rounding of a value where it is stored,
+// and the three faults that end the program (invalid, divide by 0, overflow).
+//
+// Arithmetic itself is plain `long double` arithmetic, which on x86-64 is the x87's extended
+// format with rounding to nearest. Exceptions stay masked; the sticky flags are examined where a
+// value is stored or converted, which is where the plotter's faults become visible. Every other
+// part of the program sees only the names below, so a software model of the format could take
+// this file's place.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+static_assert(std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384,
+              "hypotrochoid needs long double to be the x87 80-bit extended format");
+
+namespace fpu {
+
+using extended = long double;
+
+// The faults, numbered as in the run-time's report; the exit status is 128 + the number.
+enum class Fault : int { invalid = 1, divide_by_zero = 3, overflow = 4 };
+
+// Round to nearest, every exception masked, no flag raised: the state a run starts in.
+void reset();
+
+// Reports the fault on standard error and ends the program with its status.
+[[noreturn]] void raise(Fault fault);
+
+namespace detail {
+constexpr std::uint16_t invalid_flag = 0x01;
+constexpr std::uint16_t divide_by_zero_flag = 0x04;
+constexpr std::uint16_t overflow_flag = 0x08;
+constexpr std::uint16_t fault_flags = invalid_flag | divide_by_zero_flag | overflow_flag;
+
+[[noreturn]] void raise_from_flags(std::uint16_t status);
+
+// Reads the status word once `value` exists, so that the flags cover the work that made it.
+template <class T>
+inline void check(const T& value) {
+  std::uint16_t status;
+  asm volatile("fnstsw %0" : "=a"(status) : "m"(value));
+  if (status & fault_flags) [[unlikely]] {
+    raise_from_flags(status);
+  }
+}
+
+inline void check_extended(extended value) {
+  std::uint16_t status;
+  asm volatile("fnstsw %0" : "=a"(status) : "f"(value));
+  if (status & fault_flags) [[unlikely]] {
+    raise_from_flags(status);
+  }
+}
+}  // namespace detail
+
+// An extended result kept unstored: the faults of the operations that made it end the program.
+inline extended settle(extended value) {
+  detail::check_extended(value);
+  return value;
+}
+
+// The value as a single-precision variable holds it; too large for a single is an overflow.
+inline float store_single(extended value) {
+  const float stored = static_cast<float>(value);
+  detail::check(stored);
+  return stored;
+}
+
+// The value as a double-precision variable holds it; too large for a double is an overflow.
+inline double store_double(extended value) {
+  const double stored = static_cast<double>(value);
+  detail::check(stored);
+  return stored;
+}
+
+// A screen coordinate: truncation toward zero to a 64-bit integer, of which the low 16 bits are
+// taken as a signed number. Infinities, NaNs and magnitudes from 2^63 up are invalid.
+inline std::int16_t to_coordinate(extended value) {
+  std::int64_t whole;
+  asm("fisttpll %0" : "=m"(whole) : "t"(value) : "st");
+  detail::check(whole);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(whole));
+}
+
+struct CosineSine {
+  extended cosine;
+  extended sine;
+};
+
+// Cosine and sine of an angle in radians, in extended precision. Beyond 2^31 in magnitude the
+// run-time gives up: each is 0 and each reports a total loss of precision on standard error,
+// the cosine first.
+CosineSine cosine_sine_beyond_range(extended angle);
+
+inline CosineSine cosine_sine(extended angle) {
+  constexpr extended largest_angle = 0x1p31L;
+  if (angle > largest_angle || angle < -largest_angle) [[unlikely]] {
+    return cosine_sine_beyond_range(angle);
+  }
+  CosineSine result;
+  asm("fsincos" : "=t"(result.cosine), "=u"(result.sine) : "0"(angle));
+  return result;
+}
+
+}  // namespace fpu

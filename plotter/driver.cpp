@@ -1,0 +1,39 @@
+#include "plotter/driver.h"
+
+#include "platform/console.h"
+#include "plotter/hypotrochoid.h"
+
+std::int16_t base_colour = 0;
+pc::videoconfig screen_config = {};
+
+namespace {
+const char mode_not_supported[] = "Mode not supported";
+}
+
+std::int16_t pick_video_mode() {
+  if (pc::_setvideomode(pc::_VRES16COLOR) != 0) {
+    return pc::_VRES16COLOR;
+  }
+  if (pc::_setvideomode(pc::_ERESCOLOR) != 0) {
+    return pc::_ERESCOLOR;
+  }
+  if (pc::_setvideomode(pc::_HRES16COLOR) != 0) {
+    return pc::_HRES16COLOR;
+  }
+  if (pc::_setvideomode(pc::_MRES4COLOR) != 0) {
+    return pc::_MRES4COLOR;
+  }
+  return 0;
+}
+
+std::int16_t program_main(int /*argc*/, char* /*argv*/[]) {
+  if (pick_video_mode() == 0) {
+    pc::printf("%s\n", mode_not_supported);
+    pc::exit(0);
+  }
+  base_colour = 3;
+  pc::_getvideoconfig(&screen_config);
+  draw_hypotrochoid();
+  pc::_clearscreen(pc::_GCLEARSCREEN);
+  return pc::_setvideomode(pc::_DEFAULTMODE);
+}
