@@ -78,8 +78,10 @@ void Console::start(const StandardStreams& streams) {
   input_ended_ = input_kind_ == InputKind::closed;
 }
 
-StreamKinds Console::kinds() const {
-  return StreamKinds{input_kind_ == InputKind::terminal, output_.terminal, error_.terminal};
+DisplayStreams Console::streams() const {
+  return DisplayStreams{input_fd_,        output_.fd,
+                        error_.fd,        input_kind_ == InputKind::terminal,
+                        output_.terminal, error_.terminal};
 }
 
 void Console::print(std::string_view text) {
@@ -169,7 +171,7 @@ bool Console::fill() {
   Machine& m = machine();
   ssize_t got = 0;
   if (input_kind_ == InputKind::terminal && m.display && m.display->has_keyboard()) {
-    got = static_cast<ssize_t>(m.display->read_line(input_buffer_.data(), buffer_size));
+    got = static_cast<ssize_t>(read_typed_line(*m.display, m.screen));
   } else {
     input_modes_.lines();
     do {
@@ -192,6 +194,43 @@ bool Console::fill() {
   input_next_ = 0;
   input_end_ = static_cast<std::size_t>(got);
   return true;
+}
+
+std::size_t Console::read_typed_line(Display& display, Screen& screen) {
+  constexpr int backspace = 0x08;
+  constexpr int delete_key = 0x7F;
+  constexpr int control_d = 0x04;
+  std::size_t length = 0;
+  for (;;) {
+    const int key = display.read_key(screen);
+    if (key < 0) {
+      return length;
+    }
+    if (key == '\r' || key == '\n') {
+      screen.put_text("\r\n");
+      input_buffer_[length++] = '\n';
+      return length;
+    }
+    if (key == backspace || key == delete_key) {
+      if (length > 0) {
+        --length;
+        screen.put_text(input_buffer_[length] == end_of_file_mark ? "\b\b  \b\b" : "\b \b");
+      }
+      continue;
+    }
+    if (key == control_d) {
+      input_buffer_[length++] = static_cast<char>(end_of_file_mark);
+      return length;
+    }
+    // Room is kept for the line end; a key without a character types nothing.
+    if (key == 0 || length + 1 >= buffer_size) {
+      continue;
+    }
+    input_buffer_[length++] = static_cast<char>(key);
+    screen.put_text(key == end_of_file_mark
+                        ? std::string_view{"^Z"}
+                        : std::string_view{input_buffer_.data() + length - 1, 1});
+  }
 }
 
 bool Console::input_waiting() {
@@ -368,7 +407,7 @@ void exit(int status) {
   if (m.screen.graphics()) {
     host::take_screenshot();
     if (m.display) {
-      m.display->hold(m.screen);
+      m.display->hold(m.screen, m.fault_report);
     }
   }
   host::restore_terminal();

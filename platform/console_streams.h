@@ -11,6 +11,8 @@
 
 namespace host {
 
+class Screen;
+
 struct StandardStreams {
   int input = 0;
   int output = 1;
@@ -23,7 +25,7 @@ class Console {
 
   // Asks the system what each stream is.
   void start(const StandardStreams& streams);
-  StreamKinds kinds() const;
+  DisplayStreams streams() const;
 
   // Text for standard output, in text mode: "\n" goes out as CR LF. Buffered.
   void print(std::string_view text);
@@ -55,6 +57,8 @@ class Console {
   void emit(const Output& output, std::string_view bytes);
   int next_byte();
   bool fill();
+  // A line typed on the display's own keyboard, echoed on the screen as it is edited.
+  std::size_t read_typed_line(Display& display, Screen& screen);
 
   Output output_;
   Output error_;

@@ -37,6 +37,7 @@ void raise(Fault fault) {
   report += static_cast<char>('0' + number % 10);
   report += ": MATH\r\n- floating-point error: ";
   report += fault_text(fault);
+  host::machine().fault_report = report;
   host::machine().console.report(report);
   pc::exit(128 + number);
 }

@@ -69,7 +69,7 @@ void power_on(const Settings& settings, const StandardStreams& streams) {
   start(settings, streams);
   Machine& m = the_machine;
   std::string why_not;
-  m.display = open_display(settings.display, m.console.kinds(), why_not);
+  m.display = open_display(settings.display, m.console.streams(), why_not);
   if (!m.display) {
     write_line(streams.error, why_not);
   }

@@ -32,6 +32,8 @@ struct Machine {
   GraphicsState graphics;
   Console console;
   Pace pace;
+  // The report of the fault that is ending the program, for a display to leave in view.
+  std::string fault_report;
   // Key tests still to pass before one reports a key; negative: no key is made up. Lets tests
   // and benchmarks stop a plot after a chosen number of batches.
   std::int64_t key_after_tests = -1;
