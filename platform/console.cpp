@@ -174,6 +174,9 @@ bool Console::fill() {
     got = static_cast<ssize_t>(read_typed_line(*m.display, m.screen));
   } else {
     input_modes_.lines();
+    if (m.display) {
+      m.display->update(m.screen);  // a display may show the cursor where the echo will go
+    }
     do {
       got = ::read(input_fd_, input_buffer_.data(), buffer_size);
     } while (got < 0 && errno == EINTR);

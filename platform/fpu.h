@@ -63,14 +63,18 @@ inline extended settle(extended value) {
 
 // The value as a single-precision variable holds it; too large for a single is an overflow.
 inline float store_single(extended value) {
-  const float stored = static_cast<float>(value);
+  // Stored by the x87 itself: a compiler may round an exactly representable double straight
+  // to single on the vector unit, where an overflow would raise no flag here.
+  float stored;
+  asm("fsts %0" : "=m"(stored) : "t"(value));
   detail::check(stored);
   return stored;
 }
 
 // The value as a double-precision variable holds it; too large for a double is an overflow.
 inline double store_double(extended value) {
-  const double stored = static_cast<double>(value);
+  double stored;
+  asm("fstl %0" : "=m"(stored) : "t"(value));
   detail::check(stored);
   return stored;
 }

@@ -1,0 +1,122 @@
+// A machine started on the none display with standard streams the test controls: input from a
+// file or a pipe holding the given bytes, output and error into files the test reads back.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/settings.h"
+
+namespace testing_support {
+
+enum class InputKind { file, pipe };
+
+inline int memory_file(const char* name) {
+  return memfd_create(name, 0);
+}
+
+inline std::string read_whole(int fd) {
+  std::string text;
+  char block[4096];
+  lseek(fd, 0, SEEK_SET);
+  for (;;) {
+    const ssize_t got = read(fd, block, sizeof block);
+    if (got <= 0) {
+      return text;
+    }
+    text.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+class MachineRun {
+ public:
+  explicit MachineRun(const std::string& input, host::Settings settings = {},
+                      InputKind kind = InputKind::file) {
+    if (kind == InputKind::file) {
+      input_ = memory_file("input");
+      write_all(input_, input);
+      lseek(input_, 0, SEEK_SET);
+    } else {
+      int ends[2];
+      if (pipe(ends) != 0) {
+        std::abort();
+      }
+      input_ = ends[0];
+      pipe_writer_ = ends[1];
+      write_all(pipe_writer_, input);
+    }
+    output_ = memory_file("output");
+    error_ = memory_file("error");
+    settings.display = host::DisplayChoice::none;
+    host::power_on(settings, host::open_none_display(), {input_, output_, error_});
+  }
+  ~MachineRun() {
+    for (const int fd : {input_, pipe_writer_, output_, error_}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+  }
+  MachineRun(const MachineRun&) = delete;
+  MachineRun& operator=(const MachineRun&) = delete;
+
+  // Standard output as written so far (what the buffer still holds is not).
+  std::string output() const { return read_whole(output_); }
+  std::string error() const { return read_whole(error_); }
+  // More input, through the pipe or at the end of the file.
+  void type(const std::string& more) {
+    if (pipe_writer_ >= 0) {
+      write_all(pipe_writer_, more);
+    } else {
+      const off_t position = lseek(input_, 0, SEEK_CUR);
+      lseek(input_, 0, SEEK_END);
+      write_all(input_, more);
+      lseek(input_, position, SEEK_SET);
+    }
+  }
+  void end_input() {
+    if (pipe_writer_ >= 0) {
+      close(pipe_writer_);
+      pipe_writer_ = -1;
+    }
+  }
+
+  host::Machine& machine() const { return host::machine(); }
+  const host::Screen& screen() const { return host::machine().screen; }
+
+  std::vector<std::uint8_t> pixels() const {
+    const host::Screen& s = screen();
+    return {s.pixels(), s.pixels() + static_cast<std::size_t>(s.width()) * s.height()};
+  }
+
+ private:
+  static void write_all(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) {
+        std::abort();
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  int input_ = -1;
+  int pipe_writer_ = -1;
+  int output_ = -1;
+  int error_ = -1;
+};
+
+inline host::Settings with_adapter(host::Adapter adapter) {
+  host::Settings settings;
+  settings.adapter = adapter;
+  return settings;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,159 @@
+// The plotter on the none display: prompts, axes, the worked dots, the colour cycle and the
+// key tests, observed on the screen after a chosen number of batches.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "plotter/driver.h"
+#include "plotter/hypotrochoid.h"
+#include "tests/machine_fixture.h"
+
+namespace {
+
+using testing_support::MachineRun;
+
+struct Dot {
+  int x;
+  int y;
+};
+
+// Runs the driver's set-up and the plotter, which returns at the key test after `batches`
+// batches of dots.
+void plot(int batches) {
+  ASSERT_NE(pick_video_mode(), 0);
+  base_colour = 3;
+  pc::_getvideoconfig(&screen_config);
+  host::machine().key_after_tests = batches;
+  draw_hypotrochoid();
+}
+
+std::vector<std::uint8_t> screen_after(const std::string& replies, int batches,
+                                       host::Adapter adapter = host::Adapter::vga) {
+  MachineRun run{replies, testing_support::with_adapter(adapter)};
+  plot(batches);
+  return run.pixels();
+}
+
+// The colour of the pixels that batch `batch` changed. A batch that changed none drew in the
+// background colour, 0, over background.
+int colour_of_batch(const std::string& replies, int batch, host::Adapter adapter) {
+  const auto before = screen_after(replies, batch - 1, adapter);
+  const auto after = screen_after(replies, batch, adapter);
+  int colour = 0;
+  bool changed = false;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (before[i] != after[i]) {
+      if (changed && colour != after[i]) {
+        return -1;  // one batch, one colour
+      }
+      colour = after[i];
+      changed = true;
+    }
+  }
+  return colour;
+}
+
+TEST(Plotter, WritesBothPromptsAndReadsTheReplies) {
+  MachineRun run{"3\n2\n"};
+  plot(0);
+  host::machine().console.flush();
+  EXPECT_EQ(run.output(), "Circle ratio (>=1: \r\nPen position (>1): ");
+}
+
+TEST(Plotter, AKeyBeforeTheFirstBatchLeavesOnlyTheAxes) {
+  MachineRun run{"3\n2\n"};
+  plot(0);
+  const host::Screen& screen = run.screen();
+  int lit = 0;
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) {
+      const int colour = screen.pixel(x, y);
+      const bool on_axis = x == 319 || y == 239;
+      EXPECT_EQ(colour, on_axis ? 4 : 0) << x << "," << y;
+      lit += colour != 0;
+    }
+  }
+  // Both axes run the whole screen: the far ends one beyond the edge are clipped.
+  EXPECT_EQ(lit, 640 + 480 - 1);
+  EXPECT_EQ(run.machine().graphics.dots, 0U);
+}
+
+struct WorkedRow {
+  const char* replies;
+  std::vector<Dot> first_batch;  // the first dots of batch 1, in colour 15
+};
+
+class WorkedValues : public testing::TestWithParam<WorkedRow> {};
+
+TEST_P(WorkedValues, FirstDotsLandWhereTheArithmeticPutsThem) {
+  const WorkedRow& row = GetParam();
+  MachineRun run{row.replies};
+  plot(1);
+  for (const Dot& dot : row.first_batch) {
+    EXPECT_EQ(run.screen().pixel(dot.x, dot.y), 15) << dot.x << "," << dot.y;
+  }
+  EXPECT_EQ(run.machine().graphics.dots, 20U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WorkedValues,
+    testing::Values(WorkedRow{"3\n2\n", {{440, 231}, {439, 224}, {438, 217}}},
+                    WorkedRow{"2.5\n3\n", {{401, 234}, {401, 229}, {400, 224}}},
+                    WorkedRow{"1.1\n1.1\n", {{340, 237}, {339, 236}, {339, 235}}}));
+
+TEST(Plotter, TheTwentyFirstDotOpensTheSecondBatchInColourTwo) {
+  MachineRun run{"3\n2\n"};
+  plot(2);
+  EXPECT_EQ(run.screen().pixel(347, 123), 2);
+  EXPECT_EQ(run.machine().graphics.dots, 40U);
+}
+
+TEST(Plotter, ColoursCycleThroughFifteenAfterTheFirstBatchWithSixteenColours) {
+  std::vector<int> colours;
+  for (int batch = 1; batch <= 33; ++batch) {
+    colours.push_back(colour_of_batch("3\n2\n", batch, host::Adapter::vga));
+  }
+  std::vector<int> expected{15};
+  for (int i = 0; i < 32; ++i) {
+    expected.push_back((i + 2) % 15);
+  }
+  EXPECT_EQ(colours, expected);
+}
+
+TEST(Plotter, ColoursCycleThroughThreeAfterTheFirstBatchWithFourColours) {
+  std::vector<int> colours;
+  for (int batch = 1; batch <= 10; ++batch) {
+    colours.push_back(colour_of_batch("3\n2\n", batch, host::Adapter::cga));
+  }
+  EXPECT_EQ(colours, (std::vector<int>{3, 2, 0, 1, 2, 0, 1, 2, 0, 1}));
+}
+
+TEST(Plotter, WithFourColoursTheAxesShareTheHighestColour) {
+  MachineRun run{"3\n2\n", testing_support::with_adapter(host::Adapter::cga)};
+  plot(0);
+  EXPECT_EQ(run.screen().width(), 320);
+  EXPECT_EQ(run.screen().pixel(159, 10), 3);
+  EXPECT_EQ(run.screen().pixel(10, 99), 3);
+}
+
+TEST(Plotter, ARatioOfOneKeepsEveryDotOnOnePixel) {
+  MachineRun run{"1\n7\n"};
+  plot(3);
+  const host::Screen& screen = run.screen();
+  // D = 0: every dot at (cx + P, cy), in the colour of the last batch.
+  EXPECT_EQ(screen.pixel(319 + 7, 239), 3);
+  int off_axes = 0;
+  for (int y = 0; y < screen.height(); ++y) {
+    for (int x = 0; x < screen.width(); ++x) {
+      off_axes += x != 319 && y != 239 && screen.pixel(x, y) != 0;
+    }
+  }
+  EXPECT_EQ(off_axes, 0);
+}
+
+}  // namespace

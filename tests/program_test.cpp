@@ -1,0 +1,258 @@
+// The built program, end to end: what it writes on standard output and standard error, byte for
+// byte, its exit status, the key it leaves unread, and its screenshots.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/png_reader.h"
+#include "tests/program_runner.h"
+
+namespace {
+
+using testing_support::Program;
+using testing_support::ProgramResult;
+
+const std::string both_prompts = "Circle ratio (>=1: \r\nPen position (>1): ";
+const std::string first_prompt = "Circle ratio (>=1: ";
+
+std::string fault_report(const char* number, const char* text) {
+  return std::string{"\r\nrun-time error M61"} + number +
+         ": MATH\r\n- floating-point error: " + text + "\r\n";
+}
+
+std::string temporary_path(const char* name) {
+  return testing::TempDir() + "hypotrochoid_" + std::to_string(getpid()) + "_" + name;
+}
+
+TEST(Program, ANormalRunThroughAPipeEndsOnTheKeyAndLeavesItUnread) {
+  const ProgramResult result = Program{}.run_with_pipe("3\n2\n", "k");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, both_prompts);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.unread_input, "k");
+}
+
+TEST(Program, ANormalRunFromAFileEndsOnAKeyAddedAfterTheReplies) {
+  const ProgramResult result = Program{}.run_with_file_then_key("3\n2\n", "q");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, both_prompts);
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.unread_input, "q");
+}
+
+TEST(Program, CommandLineArgumentsChangeNothing) {
+  const ProgramResult plain = Program{}.run_with_file("3\n-2\n");
+  const ProgramResult with_arguments =
+      Program{}.with_arguments({"-h", "--help", "7", "*"}).run_with_file("3\n-2\n");
+  EXPECT_EQ(with_arguments.status, plain.status);
+  EXPECT_EQ(with_arguments.output, plain.output);
+  EXPECT_EQ(with_arguments.error, plain.error);
+}
+
+TEST(Program, WithoutAGraphicsModeItSaysSoAndEndsWithZero) {
+  const std::string screenshot = temporary_path("no_mode.png");
+  const ProgramResult result =
+      Program{{"HYPOTROCHOID_ADAPTER=none", "HYPOTROCHOID_SCREENSHOT=" + screenshot}}.run_with_file(
+          "3\n2\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "Mode not supported\r\n");
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(access(screenshot.c_str(), F_OK), -1) << "no screenshot without a graphics mode";
+}
+
+struct FaultCase {
+  const char* name;
+  const char* replies;
+  std::string output;
+  std::string error;
+  int status;
+};
+
+class Faults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(Faults, EndTheRunWithTheReportAndTheStatus) {
+  const FaultCase& c = GetParam();
+  const ProgramResult result = Program{}.run_with_file(c.replies);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(result.error, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Faults,
+    testing::Values(FaultCase{"RatioTooLargeForASingle", "1e39\n2\n", first_prompt,
+                              fault_report("04", "overflow"), 132},
+                    FaultCase{"PenTooLargeForASingle", "3\n-1e300\n", both_prompts,
+                              fault_report("04", "overflow"), 132},
+                    FaultCase{"LargestDoubleReadsAsInfinity", "1.7976931348623157e308\n2\n",
+                              both_prompts, fault_report("01", "invalid"), 129},
+                    FaultCase{"BeyondTheLargestDoubleReadsAsInfinity", "1e400\n2\n", both_prompts,
+                              fault_report("01", "invalid"), 129},
+                    FaultCase{"ZeroRatio", "0\n2\n", both_prompts, fault_report("01", "invalid"),
+                              129},
+                    FaultCase{"ZeroRatioAndPenOfOne", "0\n1\n", both_prompts,
+                              fault_report("01", "invalid"), 129},
+                    FaultCase{"InfinitiesOfOppositeSign", "1e400\n-1e400\n", both_prompts,
+                              fault_report("01", "invalid"), 129},
+                    FaultCase{"ScaleDividesByZero", "3\n-2\n", both_prompts,
+                              fault_report("03", "divide by 0"), 131},
+                    FaultCase{"TinyPenRoundsAwayInTheScale", "1\n1e-30\n", both_prompts,
+                              fault_report("03", "divide by 0"), 131},
+                    FaultCase{"RadiusTooLargeForASingle", "1e37\n-1e37\n", both_prompts,
+                              fault_report("04", "overflow"), 132},
+                    FaultCase{"InfinitePenGivesZeroOverZero", "3\n1e400\n", both_prompts,
+                              fault_report("01", "invalid"), 129},
+                    FaultCase{"CoordinateBeyondTwoToTheSixtyThird", "3\n1e19\n", both_prompts,
+                              fault_report("01", "invalid"), 129},
+                    FaultCase{"NoNumberLeavesTheRatioAtZero", "what?\n", both_prompts,
+                              fault_report("01", "invalid"), 129},
+                    FaultCase{"NoInputAtAll", "", both_prompts, fault_report("01", "invalid"), 129},
+                    FaultCase{"EndOfFileMarkEndsTheInput",
+                              "\x1a"
+                              "3\n2\n",
+                              both_prompts, fault_report("01", "invalid"), 129}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return std::string{info.param.name}; });
+
+TEST(Program, ABufferedPromptFollowsTheReportWhenBothStreamsShareAFile) {
+  // Standard error is unbuffered; standard output, a file here, waits in its buffer until
+  // the program ends.
+  const std::string path = temporary_path("shared_streams.txt");
+  const std::string script = "printf '3\\n-2\\n' | HYPOTROCHOID_DISPLAY=none " +
+                             std::string{HYPOTROCHOID_BINARY} + " >" + path + " 2>&1";
+  const int status = std::system(script.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 131);
+  FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::string content;
+  for (int c; (c = std::fgetc(file)) != EOF;) {
+    content += static_cast<char>(c);
+  }
+  std::fclose(file);
+  std::remove(path.c_str());
+  EXPECT_EQ(content, fault_report("03", "divide by 0") + both_prompts);
+}
+
+TEST(Program, AnAngleBeyondTwoToTheThirtyFirstIsReportedAtEveryDotAndThePlotGoesOn) {
+  const ProgramResult result = Program{}.run_with_pipe("1e9\n2\n", "k");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, both_prompts);
+  const std::string pair = "cos: TLOSS error\r\nsin: TLOSS error\r\n";
+  ASSERT_GE(result.error.size(), pair.size() * 10);
+  ASSERT_EQ(result.error.size() % pair.size(), 0U);
+  for (std::size_t i = 0; i < result.error.size(); i += pair.size()) {
+    ASSERT_EQ(result.error.compare(i, pair.size(), pair), 0) << "at byte " << i;
+  }
+  EXPECT_EQ(result.unread_input, "k");
+}
+
+TEST(Program, AReplyCutByTheLengthLimitLeavesTheRestForTheNextRead) {
+  // The ratio's 64 characters read as 1; the "e5" beyond them is no number for the pen
+  // position, which stays 0, so the scale divides by zero. Read whole, 1.0...e5 would plot.
+  const std::string ratio = "1." + std::string(62, '0');
+  const ProgramResult result = Program{}.run_with_file(ratio + "e5\n");
+  EXPECT_EQ(result.status, 131);
+  EXPECT_EQ(result.error, fault_report("03", "divide by 0"));
+}
+
+struct AdapterCase {
+  const char* adapter;
+  int width;
+  int height;
+  std::uint32_t axes;  // colour of the axes, index 4 clamped to the mode's colours
+};
+
+class Adapters : public testing::TestWithParam<AdapterCase> {};
+
+TEST_P(Adapters, PlotInTheBestModeTheAdapterAccepts) {
+  const AdapterCase& c = GetParam();
+  const std::string screenshot = temporary_path(c.adapter) + ".png";
+  const ProgramResult result = Program{
+      {std::string{"HYPOTROCHOID_ADAPTER="} + c.adapter,
+       "HYPOTROCHOID_SCREENSHOT=" +
+           screenshot}}.run_with_pipe("3\n2\n", "k");
+  EXPECT_EQ(result.status, 0);
+  const testing_support::Picture picture = testing_support::read_png(screenshot);
+  std::remove(screenshot.c_str());
+  ASSERT_EQ(picture.width, c.width);
+  ASSERT_EQ(picture.height, c.height);
+  const int cx = c.width / 2 - 1;
+  const int cy = c.height / 2 - 1;
+  EXPECT_EQ(picture.at(cx, 0), c.axes);
+  EXPECT_EQ(picture.at(cx, c.height - 1), c.axes);
+  EXPECT_EQ(picture.at(0, cy), c.axes);
+  EXPECT_EQ(picture.at(c.width - 1, cy), c.axes);
+  int curve = 0;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      curve += x != cx && y != cy && picture.at(x, y) != 0;
+    }
+  }
+  EXPECT_GT(curve, 20) << "the curve is on the picture";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Adapters,
+                         testing::Values(AdapterCase{"vga", 640, 480, 0xAA0000},
+                                         AdapterCase{"ega", 640, 350, 0xAA0000},
+                                         AdapterCase{"ega64", 640, 350, 0xFFFFFF},
+                                         AdapterCase{"cga", 320, 200, 0xFFFFFF}),
+                         [](const testing::TestParamInfo<AdapterCase>& info) {
+                           return std::string{info.param.adapter};
+                         });
+
+TEST(Program, AFaultScreenshotKeepsThePictureWithTheReportDrawnOverIt) {
+  const std::string screenshot = temporary_path("fault.png");
+  const ProgramResult result =
+      Program{{"HYPOTROCHOID_SCREENSHOT=" + screenshot}}.run_with_file("3\n-2\n");
+  EXPECT_EQ(result.status, 131);
+  const testing_support::Picture picture = testing_support::read_png(screenshot);
+  std::remove(screenshot.c_str());
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(picture.height, 480);
+  EXPECT_EQ(picture.at(319, 479), 0xAA0000U) << "the axes were drawn before the fault";
+  // The report starts on text row 1 (16 pixels a row): its ink is white.
+  int ink = 0;
+  for (int y = 16; y < 48; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      ink += picture.at(x, y) == 0xFFFFFF;
+    }
+  }
+  EXPECT_GT(ink, 50);
+}
+
+TEST(Program, AnUnwritableScreenshotIsReportedAndTheRunGoesOn) {
+  const ProgramResult result =
+      Program{{"HYPOTROCHOID_SCREENSHOT=/nonexistent-directory/picture.png"}}.run_with_pipe(
+          "3\n2\n", "k");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, both_prompts);
+  EXPECT_NE(result.error.find("hypotrochoid: cannot write screenshot"), std::string::npos);
+}
+
+struct HostErrorCase {
+  const char* setting;
+  const char* variable;
+};
+
+class HostErrors : public testing::TestWithParam<HostErrorCase> {};
+
+TEST_P(HostErrors, AnUnknownSettingEndsWithStatusTwoBeforeTheProgramStarts) {
+  const HostErrorCase& c = GetParam();
+  const ProgramResult result = Program{{c.setting}}.run_with_file("3\n2\n");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "");
+  EXPECT_NE(result.error.find(c.variable), std::string::npos) << result.error;
+  EXPECT_EQ(result.error.back(), '\n');
+  EXPECT_EQ(result.error.find('\n'), result.error.size() - 1) << "one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostErrors,
+    testing::Values(HostErrorCase{"HYPOTROCHOID_ADAPTER=hercules", "HYPOTROCHOID_ADAPTER"},
+                    HostErrorCase{"HYPOTROCHOID_DISPLAY=printer", "HYPOTROCHOID_DISPLAY"},
+                    HostErrorCase{"HYPOTROCHOID_SPEED=fast", "HYPOTROCHOID_SPEED"},
+                    HostErrorCase{"HYPOTROCHOID_SPEED=0", "HYPOTROCHOID_SPEED"}));
+
+}  // namespace
