@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/bare_loop.h"
 #include "platform/graphics.h"
 #include "platform/machine.h"
 #include "plotter/driver.h"
@@ -34,13 +35,31 @@ void plot(benchmark::State& state, const std::string& replies, host::Adapter ada
       benchmark::Counter(static_cast<double>(dots), benchmark::Counter::kIsRate);
 }
 
-void BM_PlotCurve(benchmark::State& state) { plot(state, "3\n2\n", host::Adapter::vga); }
-void BM_PlotFourColours(benchmark::State& state) { plot(state, "2.5\n3\n", host::Adapter::cga); }
+void BM_PlotCurve(benchmark::State& state) {
+  plot(state, "3\n2\n", host::Adapter::vga);
+}
+void BM_PlotFourColours(benchmark::State& state) {
+  plot(state, "2.5\n3\n", host::Adapter::cga);
+}
 // Angles beyond 2^31: every dot reports a loss of precision on standard error.
-void BM_PlotLostAngles(benchmark::State& state) { plot(state, "1e9\n2\n", host::Adapter::vga); }
+void BM_PlotLostAngles(benchmark::State& state) {
+  plot(state, "1e9\n2\n", host::Adapter::vga);
+}
+
+void BM_BareLoop(benchmark::State& state) {
+  constexpr std::int64_t dots = static_cast<std::int64_t>(batches_per_run) * dots_per_batch;
+  std::int64_t total = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bench::bare_plot_loop(dots));
+    total += dots;
+  }
+  state.counters["dots_per_second"] =
+      benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
 
 }  // namespace
 
+BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotCurve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotFourColours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotLostAngles)->Unit(benchmark::kMillisecond);

@@ -334,6 +334,7 @@ int printf(const char* format) {
 }
 
 int printf(const char* format, const char* argument) {
+  fpu::raise_pending();
   host::Console& console = host::machine().console;
   std::size_t written = 0;
   const auto put = [&](std::string_view text) {
@@ -355,6 +356,7 @@ int printf(const char* format, const char* argument) {
 }
 
 int scanf(const char* format, float* value) {
+  fpu::raise_pending();
   assert(std::strcmp(format, "%f") == 0);
   (void)format;
   NumberText number{host::machine().console};
@@ -388,6 +390,7 @@ int scanf(const char* format, float* value) {
 }
 
 int kbhit() {
+  fpu::raise_pending();
   host::Machine& m = host::machine();
   if (m.pace.limited()) {
     m.pace.keep(m.graphics.dots);

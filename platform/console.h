@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// Like the graphics services, each of these first ends the program with any floating-point
+// fault the arithmetic has raised since the last service call.
 namespace pc {
 
 // Writes `format` to standard output: characters as they stand, "%%" as "%", and "%s" replaced

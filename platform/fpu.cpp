@@ -56,9 +56,21 @@ void raise_from_flags(std::uint16_t status) {
   raise(Fault::overflow);
 }
 
+// A conversion raises only invalid, so any other flag came from earlier work and goes first.
+void check_failed_conversion() {
+  const std::uint16_t status = status_word();
+  if (status & (divide_by_zero_flag | overflow_flag)) {
+    raise_from_flags(status & ~invalid_flag);
+  }
+  if (status & invalid_flag) {
+    raise(Fault::invalid);
+  }
+}
+
 }  // namespace detail
 
 CosineSine cosine_sine_beyond_range(extended /*angle*/) {
+  raise_pending();
   host::Console& console = host::machine().console;
   console.report("cos: TLOSS error\r\n");
   console.report("sin: TLOSS error\r\n");

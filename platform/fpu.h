@@ -2,10 +2,13 @@
 // and the three faults that end the program (invalid, divide by 0, overflow).
 //
 // Arithmetic itself is plain `long double` arithmetic, which on x86-64 is the x87's extended
-// format with rounding to nearest. Exceptions stay masked; the sticky flags are examined where a
-// value is stored or converted, which is where the plotter's faults become visible. Every other
-// part of the program sees only the names below, so a software model of the format could take
-// this file's place.
+// format with rounding to nearest. Exceptions stay masked, so an operation that faults raises a
+// sticky flag and goes on with an infinity or a NaN. The flags are examined before anything the
+// program does can be seen: on entry to every service, before a lost angle is reported, and
+// where a conversion to a coordinate fails. Between two such points the program's arithmetic
+// can raise at most one kind of fault, so the fault reported is the first that arose. Every
+// other part of the program sees only the names below, so a software model of the format could
+// take this file's place.
 #pragma once
 
 #include <cstdint>
@@ -35,56 +38,48 @@ constexpr std::uint16_t overflow_flag = 0x08;
 constexpr std::uint16_t fault_flags = invalid_flag | divide_by_zero_flag | overflow_flag;
 
 [[noreturn]] void raise_from_flags(std::uint16_t status);
+void check_failed_conversion();
 
-// Reads the status word once `value` exists, so that the flags cover the work that made it.
-template <class T>
-inline void check(const T& value) {
+inline std::uint16_t status_word() {
   std::uint16_t status;
-  asm volatile("fnstsw %0" : "=a"(status) : "m"(value));
-  if (status & fault_flags) [[unlikely]] {
-    raise_from_flags(status);
-  }
-}
-
-inline void check_extended(extended value) {
-  std::uint16_t status;
-  asm volatile("fnstsw %0" : "=a"(status) : "f"(value));
-  if (status & fault_flags) [[unlikely]] {
-    raise_from_flags(status);
-  }
+  asm volatile("fnstsw %0" : "=a"(status));
+  return status;
 }
 }  // namespace detail
 
-// An extended result kept unstored: the faults of the operations that made it end the program.
-inline extended settle(extended value) {
-  detail::check_extended(value);
-  return value;
+// Ends the program with the fault that the arithmetic since the last check has raised, if any.
+inline void raise_pending() {
+  const std::uint16_t status = detail::status_word();
+  if (status & detail::fault_flags) [[unlikely]] {
+    detail::raise_from_flags(status);
+  }
 }
 
 // The value as a single-precision variable holds it; too large for a single is an overflow.
+// Stored by the x87 itself: a compiler may round an exactly representable double straight to
+// single on the vector unit, where an overflow would raise no flag.
 inline float store_single(extended value) {
-  // Stored by the x87 itself: a compiler may round an exactly representable double straight
-  // to single on the vector unit, where an overflow would raise no flag here.
   float stored;
-  asm("fsts %0" : "=m"(stored) : "t"(value));
-  detail::check(stored);
+  asm volatile("fsts %0" : "=m"(stored) : "t"(value));
   return stored;
 }
 
 // The value as a double-precision variable holds it; too large for a double is an overflow.
 inline double store_double(extended value) {
   double stored;
-  asm("fstl %0" : "=m"(stored) : "t"(value));
-  detail::check(stored);
+  asm volatile("fstl %0" : "=m"(stored) : "t"(value));
   return stored;
 }
 
 // A screen coordinate: truncation toward zero to a 64-bit integer, of which the low 16 bits are
 // taken as a signed number. Infinities, NaNs and magnitudes from 2^63 up are invalid.
 inline std::int16_t to_coordinate(extended value) {
+  constexpr std::int64_t indefinite = std::numeric_limits<std::int64_t>::min();
   std::int64_t whole;
-  asm("fisttpll %0" : "=m"(whole) : "t"(value) : "st");
-  detail::check(whole);
+  asm volatile("fisttpll %0" : "=m"(whole) : "t"(value) : "st");
+  if (whole == indefinite) [[unlikely]] {
+    detail::check_failed_conversion();  // what a failed conversion gives, or truly -2^63
+  }
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(whole));
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/fpu.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -110,6 +111,7 @@ void plot(host::Screen& screen, int x, int y, std::uint8_t colour) {
 }  // namespace
 
 std::int16_t _setvideomode(std::int16_t mode) {
+  fpu::raise_pending();
   host::Machine& m = host::machine();
   if (mode == _DEFAULTMODE) {
     m.screen.set_text_mode();
@@ -133,6 +135,7 @@ std::int16_t _setvideomode(std::int16_t mode) {
 }
 
 videoconfig* _getvideoconfig(videoconfig* config) {
+  fpu::raise_pending();
   const host::Machine& m = host::machine();
   const host::ScreenMode& mode = m.screen.mode();
   if (!m.screen.graphics()) {
@@ -165,6 +168,7 @@ videoconfig* _getvideoconfig(videoconfig* config) {
 }
 
 void _clearscreen(std::int16_t /*area*/) {
+  fpu::raise_pending();
   host::Machine& m = host::machine();
   if (m.screen.graphics()) {
     host::take_screenshot();
@@ -173,6 +177,7 @@ void _clearscreen(std::int16_t /*area*/) {
 }
 
 std::int16_t _setcolor(std::int16_t colour) {
+  fpu::raise_pending();
   host::Machine& m = host::machine();
   const std::int16_t highest = static_cast<std::int16_t>(m.screen.mode().colours - 1);
   const std::int16_t previous = m.graphics.colour;
@@ -181,6 +186,7 @@ std::int16_t _setcolor(std::int16_t colour) {
 }
 
 xycoord _moveto(std::int16_t x, std::int16_t y) {
+  fpu::raise_pending();
   host::Machine& m = host::machine();
   const xycoord previous{m.graphics.x, m.graphics.y};
   m.graphics.x = x;
@@ -189,6 +195,7 @@ xycoord _moveto(std::int16_t x, std::int16_t y) {
 }
 
 std::int16_t _lineto(std::int16_t x, std::int16_t y) {
+  fpu::raise_pending();
   host::Machine& m = host::machine();
   int x0 = m.graphics.x;
   int y0 = m.graphics.y;
@@ -222,6 +229,7 @@ std::int16_t _lineto(std::int16_t x, std::int16_t y) {
 }
 
 std::int16_t _setpixel(std::int16_t x, std::int16_t y) {
+  fpu::raise_pending();
   host::Machine& m = host::machine();
   ++m.graphics.dots;
   if (x < 0 || y < 0 || x >= m.screen.width() || y >= m.screen.height()) {

@@ -1,5 +1,7 @@
 // The graphics services: the operations of the PC's graphics library that the plotter calls,
-// under their published names, drawing into the host's screen.
+// under their published names, drawing into the host's screen. Each first ends the program with
+// any floating-point fault the arithmetic has raised since the last service call, so nothing
+// is drawn after a fault.
 #pragma once
 
 #include <cstdint>

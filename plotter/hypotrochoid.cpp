@@ -43,7 +43,7 @@ void draw_hypotrochoid() {
 
   const extended ratio = circle_ratio;
   const extended scale =
-      fpu::settle(((ratio * screen_config.numypixels) * 0.5L) / ((ratio + pen_position) - 1.0L));
+      ((ratio * screen_config.numypixels) * 0.5L) / ((ratio + pen_position) - 1.0L);
   const float fixed_radius = fpu::store_single(scale);
   const float rolling_radius = fpu::store_single(scale / ratio);
 
