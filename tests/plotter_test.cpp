@@ -104,7 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, WorkedValues,
     testing::Values(WorkedRow{"3\n2\n", {{440, 231}, {439, 224}, {438, 217}}},
                     WorkedRow{"2.5\n3\n", {{401, 234}, {401, 229}, {400, 224}}},
-                    WorkedRow{"1.1\n1.1\n", {{340, 237}, {339, 236}, {339, 235}}}));
+                    WorkedRow{"1.1\n1.1\n", {{340, 237}, {339, 236}, {339, 235}}}),
+    [](const testing::TestParamInfo<WorkedRow>& info) {
+      std::string name = "R_P_";
+      for (const char c : std::string{info.param.replies}) {
+        name += c == '\n' ? '_' : c == '.' ? 'p' : c;
+      }
+      return name;
+    });
 
 TEST(Plotter, TheTwentyFirstDotOpensTheSecondBatchInColourTwo) {
   MachineRun run{"3\n2\n"};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -253,6 +254,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HostErrorCase{"HYPOTROCHOID_ADAPTER=hercules", "HYPOTROCHOID_ADAPTER"},
                     HostErrorCase{"HYPOTROCHOID_DISPLAY=printer", "HYPOTROCHOID_DISPLAY"},
                     HostErrorCase{"HYPOTROCHOID_SPEED=fast", "HYPOTROCHOID_SPEED"},
-                    HostErrorCase{"HYPOTROCHOID_SPEED=0", "HYPOTROCHOID_SPEED"}));
+                    HostErrorCase{"HYPOTROCHOID_SPEED=0", "HYPOTROCHOID_SPEED"}),
+    [](const testing::TestParamInfo<HostErrorCase>& info) {
+      std::string name;
+      for (const char c : std::string{info.param.setting}.substr(13)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      }
+      return name;
+    });
 
 }  // namespace
