@@ -70,8 +70,12 @@ void Screen::put_character(unsigned char c) {
       }
       return;
     case '\t':
-      cursor_column_ =
-          std::min<int>((cursor_column_ / tab_width + 1) * tab_width, mode_.text_columns - 1);
+      // A stop beyond the last column is the start of the next row, as spaces would wrap.
+      cursor_column_ = (cursor_column_ / tab_width + 1) * tab_width;
+      if (cursor_column_ >= mode_.text_columns) {
+        cursor_column_ = 0;
+        line_feed();
+      }
       return;
     case '\a':
       return;

@@ -1,1 +1,678 @@
+// The console services on the none display: "%f" replies read from a file, a pipe or a
+// terminal, text mode and buffering of standard output, and the key test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/machine.h"
+#include "tests/machine_fixture.h"
+
+namespace {
+
+using testing_support::InputKind;
+using testing_support::MachineRun;
+
+constexpr float unset_value = -77.25f;  // what a variable holds before a read that stores nothing
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+// Everything the console would still give a read, line ends as a read sees them.
+std::string rest_of_input() {
+  std::string rest;
+  for (int c = host::machine().console.read_character(); c >= 0;
+       c = host::machine().console.read_character()) {
+    rest += static_cast<char>(c);
+  }
+  return rest;
+}
+
+std::string shown(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F) {
+      static const char hex[] = "0123456789abcdef";
+      text += "\\x";
+      text += hex[u >> 4];
+      text += hex[u & 0xF];
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+const char* kind_name(InputKind kind) {
+  return kind == InputKind::file ? "file" : "pipe";
+}
+
+// A pseudo-terminal: the program's side is the slave, the test's the master.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return;
+    }
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave_, 0);
+  }
+  ~PseudoTerminal() {
+    for (const int fd : {slave_, master_}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int slave() const { return slave_; }
+
+  // Bytes pass the line discipline unchanged, so the test sees what the program wrote.
+  void make_raw() const {
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    cfmakeraw(&modes);
+    tcsetattr(slave_, TCSANOW, &modes);
+  }
+
+  void type(const std::string& bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // What the program has written, waiting for up to `count` bytes (a terminal passes output on
+  // asynchronously).
+  std::string written(std::size_t count) const {
+    std::string text;
+    while (text.size() < count) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 5000) <= 0) {
+        break;
+      }
+      char block[256];
+      const ssize_t got = read(master_, block, sizeof block);
+      if (got <= 0) {
+        break;
+      }
+      text.append(block, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+  // Whatever has arrived, without waiting.
+  std::string written_now() const {
+    std::string text;
+    for (;;) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 0) <= 0) {
+        return text;
+      }
+      char block[256];
+      const ssize_t got = read(master_, block, sizeof block);
+      if (got <= 0) {
+        return text;
+      }
+      text.append(block, static_cast<std::size_t>(got));
+    }
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+// --- one "%f" read: what it gives, what it stores, what it leaves ---
+
+struct ReadCase {
+  const char* name;
+  std::string input;
+  int result;
+  std::optional<float> stored;  // nullopt: the variable keeps its value
+  std::string rest;             // what later reads see
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+  *out << c.name << " \"" << shown(c.input) << "\"";
+}
+
+class ScanfRead : public testing::TestWithParam<std::tuple<ReadCase, InputKind>> {};
+
+TEST_P(ScanfRead, GivesTheResultStoresTheNumberAndLeavesTheRest) {
+  const auto& [c, kind] = GetParam();
+  MachineRun run{c.input, {}, kind};
+  run.end_input();
+  float value = unset_value;
+  EXPECT_EQ(pc::scanf("%f", &value), c.result);
+  const float expected = c.stored.value_or(unset_value);
+  // Bit for bit: the sign of a zero and the exact single both matter.
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(expected))
+      << "stored " << std::hexfloat << value << ", expected " << expected;
+  EXPECT_EQ(shown(rest_of_input()), shown(c.rest));
+}
+
+const std::string zeros_59(59, '0');
+const std::string zeros_60(60, '0');
+const std::string zeros_62(62, '0');
+// 1 + 2^-24 + 10^-35: its nearest double is 1 + 2^-24, halfway between two singles, which
+// rounds to even, 1; the decimal's own nearest single is 1 + 2^-23.
+const char* const rounds_twice = "1.00000005960464477539062500000000001";
+
+const std::vector<ReadCase> read_cases{
+    // White space, across lines.
+    {"digits", "42", 1, 42.0f, ""},
+    {"line_end_stays", "42\n", 1, 42.0f, "\n"},
+    {"every_white_space", " \t\n\v\f\r42 ", 1, 42.0f, " "},
+    {"empty_lines_first", "\n\n\n  7\n", 1, 7.0f, "\n"},
+    {"crlf_lines_first", "\r\n\r\n  -3.5\r\n", 1, -3.5f, "\n"},
+    // Sign, digits, point.
+    {"plus", "+7", 1, 7.0f, ""},
+    {"minus", "-7", 1, -7.0f, ""},
+    {"leading_zeros", "007", 1, 7.0f, ""},
+    {"point_last", "5.", 1, 5.0f, ""},
+    {"point_first", ".5", 1, 0.5f, ""},
+    {"plus_point_first", "+.5", 1, 0.5f, ""},
+    {"minus_point_exponent", "-.5e1", 1, -5.0f, ""},
+    {"point_then_letter", "5.x", 1, 5.0f, "x"},
+    {"second_point", "1.5.5", 1, 1.5f, ".5"},
+    {"comma", "1,5", 1, 1.0f, ",5"},
+    // Exponents, only after a digit.
+    {"exponent", "1e5", 1, 1e5f, ""},
+    {"capital_exponent_plus", "1E+5", 1, 1e5f, ""},
+    {"negative_exponent", "1e-5", 1, 0x1.4f8b58p-17f, ""},
+    {"exponent_after_point", "2.5e2", 1, 250.0f, ""},
+    {"exponent_leading_zero", "1e05 ", 1, 1e5f, " "},
+    {"bare_exponent_mark", "1e", 1, 1.0f, ""},
+    {"bare_exponent_mark_line_end", "1e\n", 1, 1.0f, "\n"},
+    {"bare_exponent_mark_letter", "1ex", 1, 1.0f, "x"},
+    {"bare_exponent_sign", "1e+", 1, 1.0f, ""},
+    {"bare_exponent_sign_letter", "1E-x", 1, 1.0f, "x"},
+    {"second_exponent", "1e5e5", 1, 1e5f, "e5"},
+    {"exponent_without_digit", ".e5", 0, std::nullopt, "e5"},
+    // No number.
+    {"letter", "abc", 0, std::nullopt, "abc"},
+    {"letter_then_digits", "x12", 0, std::nullopt, "x12"},
+    {"digits_then_letters", "12abc", 1, 12.0f, "abc"},
+    {"point_alone", ".", 0, std::nullopt, ""},
+    {"sign_alone", "-", 0, std::nullopt, ""},
+    {"sign_then_letter", "+x", 0, std::nullopt, "x"},
+    {"two_signs", "--5", 0, std::nullopt, "-5"},
+    {"sign_point_letter", "-.x", 0, std::nullopt, "x"},
+    {"hexadecimal", "0x10", 1, 0.0f, "x10"},
+    {"infinity_word", "inf", 0, std::nullopt, "inf"},
+    {"nan_word", "nan", 0, std::nullopt, "nan"},
+    // Line ends: CR LF is read as LF, a lone CR as it stands.
+    {"crlf_after", "3\r\n", 1, 3.0f, "\n"},
+    {"two_crlf_after", "3\r\n\r\n", 1, 3.0f, "\n\n"},
+    {"lone_cr_at_end", "3\r", 1, 3.0f, "\r"},
+    {"lone_cr_then_digit", "3\r4", 1, 3.0f, "\r4"},
+    {"lf_cr_lf", "3\n\r\n", 1, 3.0f, "\n\n"},
+    // End of input.
+    {"nothing", "", -1, std::nullopt, ""},
+    {"only_white_space", " \n\t\r\n", -1, std::nullopt, ""},
+    {"end_mark_after_number", "5\x1a", 1, 5.0f, ""},
+    {"end_mark_first",
+     "\x1a"
+     "5\n",
+     -1, std::nullopt, ""},
+    {"end_mark_hides_the_rest",
+     "5\x1a"
+     "7\n",
+     1, 5.0f, ""},
+    {"end_mark_after_space", " \x1a 5", -1, std::nullopt, ""},
+    // At most 64 characters.
+    {"seventy_digits", zeros_59 + "12345678901", 1, 12345.0f, "678901"},
+    {"sixty_four_then_space", zeros_59 + "12345 9", 1, 12345.0f, " 9"},
+    {"limit_after_point", "-" + zeros_60 + ".257", 1, -0.25f, "7"},
+    {"limit_at_exponent_mark", zeros_62 + "1e5", 1, 1.0f, "5"},
+    {"limit_before_exponent_mark", zeros_59 + "12345e2", 1, 12345.0f, "e2"},
+    {"limit_at_point", zeros_62 + "5.5", 1, 5.0f, "5"},
+    // Through double to the nearest single.
+    {"tenth", "0.1", 1, 0.1f, ""},
+    {"rounds_twice", rounds_twice, 1, 1.0f, ""},
+    {"tie_to_even_down", "16777217", 1, 16777216.0f, ""},
+    {"tie_to_even_up", "16777219", 1, 16777220.0f, ""},
+    {"underflow_to_zero", "1e-50", 1, 0.0f, ""},
+    {"underflow_to_minus_zero", "-1e-50", 1, -0.0f, ""},
+    {"denormal_double_to_zero", "1e-310", 1, 0.0f, ""},
+    {"denormal", "1e-40", 1, 0x1.16c2p-133f, ""},
+    {"smallest_denormal", "1.401298464324817e-45", 1, 0x1p-149f, ""},
+    {"largest_single", "3.4028235e38", 1, FLT_MAX, ""},
+    {"largest_single_negative", "-3.4028235e38", 1, -FLT_MAX, ""},
+    {"just_below_the_overflow_midpoint", "3.4028235677973362e38", 1, FLT_MAX, ""},
+    {"largest_double", "1.7976931348623157e308", 1, infinity, ""},
+    {"largest_double_negative", "-1.7976931348623157e308", 1, -infinity, ""},
+    {"beyond_double", "1e400", 1, infinity, ""},
+    {"beyond_double_negative", "-1e400", 1, -infinity, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ScanfRead,
+                         testing::Combine(testing::ValuesIn(read_cases),
+                                          testing::Values(InputKind::file, InputKind::pipe)),
+                         [](const testing::TestParamInfo<std::tuple<ReadCase, InputKind>>& info) {
+                           return std::string{std::get<0>(info.param).name} + "_" +
+                                  kind_name(std::get<1>(info.param));
+                         });
+
+TEST(Scanf, TheTwiceRoundedCaseDiffersFromTheDecimalsOwnNearestSingle) {
+  // The case above only shows the conversion through double if the two roundings disagree.
+  EXPECT_EQ(std::strtof(rounds_twice, nullptr), 0x1.000002p0f);
+  EXPECT_EQ(static_cast<float>(std::strtod(rounds_twice, nullptr)), 1.0f);
+}
+
+TEST(Scanf, ADenormalReplyIsStoredAsADenormal) {
+  MachineRun run{"1e-40"};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(std::fpclassify(value), FP_SUBNORMAL);
+}
+
+// --- reads one after another ---
+
+struct Step {
+  int result;
+  std::optional<float> stored;  // nullopt: unchanged by this read
+};
+
+struct SequenceCase {
+  const char* name;
+  std::string input;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const SequenceCase& c, std::ostream* out) {
+  *out << c.name << " \"" << shown(c.input) << "\"";
+}
+
+class ScanfSequence : public testing::TestWithParam<std::tuple<SequenceCase, InputKind>> {};
+
+TEST_P(ScanfSequence, GivesEachReadInTurn) {
+  const auto& [c, kind] = GetParam();
+  MachineRun run{c.input, {}, kind};
+  run.end_input();
+  float value = unset_value;
+  for (std::size_t i = 0; i < c.steps.size(); ++i) {
+    const float before = value;
+    EXPECT_EQ(pc::scanf("%f", &value), c.steps[i].result) << "read " << i + 1;
+    EXPECT_EQ(value, c.steps[i].stored.value_or(before)) << "read " << i + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanfSequence,
+    testing::Combine(
+        testing::ValuesIn(std::vector<SequenceCase>{
+            {"two_replies", "3\n2\n", {{1, 3.0f}, {1, 2.0f}, {-1, {}}, {-1, {}}}},
+            {"crlf_replies", "3\r\n4\r\n", {{1, 3.0f}, {1, 4.0f}, {-1, {}}}},
+            {"one_line", "1 2\t3\v4", {{1, 1.0f}, {1, 2.0f}, {1, 3.0f}, {1, 4.0f}, {-1, {}}}},
+            {"letters_stay", "12abc", {{1, 12.0f}, {0, {}}, {0, {}}}},
+            {"letter_first_stays", "abc\n5\n", {{0, {}}, {0, {}}}},
+            {"exponent_left_over", "1e5e5", {{1, 1e5f}, {0, {}}}},
+            {"nothing", "", {{-1, {}}, {-1, {}}}},
+            {"only_line_ends", "\n\n\r\n", {{-1, {}}, {-1, {}}}},
+            {"sign_then_end", "-", {{0, {}}, {-1, {}}}},
+            {"empty_lines_between", "\n\n7\n\n\n8\n", {{1, 7.0f}, {1, 8.0f}, {-1, {}}}},
+            {"end_mark",
+             "5\x1a"
+             "7\n",
+             {{1, 5.0f}, {-1, {}}, {-1, {}}}},
+            {"seventy_digits", zeros_59 + "12345678901", {{1, 12345.0f}, {1, 678901.0f}, {-1, {}}}},
+        }),
+        testing::Values(InputKind::file, InputKind::pipe)),
+    [](const testing::TestParamInfo<std::tuple<SequenceCase, InputKind>>& info) {
+      return std::string{std::get<0>(info.param).name} + "_" + kind_name(std::get<1>(info.param));
+    });
+
+// A machine whose standard output and error both go to the process's standard error, where a
+// death test sees them.
+void power_on_writing_to_stderr(const std::string& input_bytes) {
+  const int input = testing_support::memory_file("input");
+  ASSERT_EQ(write(input, input_bytes.data(), input_bytes.size()),
+            static_cast<ssize_t>(input_bytes.size()));
+  lseek(input, 0, SEEK_SET);
+  host::Settings settings;
+  settings.display = host::DisplayChoice::none;
+  host::power_on(settings, host::open_none_display(), {input, STDERR_FILENO, STDERR_FILENO});
+}
+
+// A reply too large for a single but not for a double is the coprocessor's overflow fault. Like
+// every fault it ends the program on entry to the next service, before anything is written.
+class ScanfOverflow : public testing::TestWithParam<const char*> {};
+
+TEST_P(ScanfOverflow, EndsTheProgramWithTheOverflowFault) {
+  const auto read_then_prompt = [] {
+    power_on_writing_to_stderr(std::string{GetParam()} + "\n");
+    float value = 0;
+    pc::scanf("%f", &value);
+    pc::printf("\nPen position (>1): ");
+    pc::exit(0);
+  };
+  // The report alone: the prompt after the read is never written.
+  EXPECT_EXIT(read_then_prompt(), testing::ExitedWithCode(132),
+              "^\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n$");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScanfOverflow,
+                         testing::Values("1e308", "-3.4028236e38",
+                                         // halfway to 2^128: rounds to even, beyond
+                                         "3.4028235677973366e38"));
+
+// --- waiting for input ---
+
+TEST(Scanf, AnEmptyLineCompletesNoReadItWaitsForMore) {
+  MachineRun run{"\n\n", {}, InputKind::pipe};
+  std::atomic<bool> typed{false};
+  std::thread typist([&] {
+    // Once the empty lines have been taken, give the read time to return if it were going to.
+    int waiting = 1;
+    while (ioctl(host::machine().streams.input, FIONREAD, &waiting) == 0 && waiting > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    typed = true;
+    run.type("7\n");
+  });
+  float value = unset_value;
+  const int result = pc::scanf("%f", &value);
+  typist.join();
+  EXPECT_TRUE(typed) << "the read returned before the reply was typed";
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(value, 7.0f);
+}
+
+TEST(Scanf, MoreTypedIntoAPipeIsReadByTheNextRead) {
+  MachineRun run{"3\n", {}, InputKind::pipe};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  run.type("  2.5\n");
+  EXPECT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(value, 2.5f);
+}
+
+TEST(Scanf, AfterTheEndOfATerminalsInputTheSecondReadDoesNotWaitForALine) {
+  PseudoTerminal terminal;
+  host::Settings settings;
+  settings.display = host::DisplayChoice::none;
+  const int output = testing_support::memory_file("output");
+  const int error = testing_support::memory_file("error");
+  host::power_on(settings, host::open_none_display(), {terminal.slave(), output, error});
+  terminal.type("\x04");  // the terminal's end of input
+  float value = unset_value;
+  EXPECT_EQ(pc::scanf("%f", &value), -1);
+  terminal.type("5\n");  // a second read that read the terminal again would take this
+  EXPECT_EQ(pc::scanf("%f", &value), -1);
+  EXPECT_EQ(value, unset_value);
+  close(output);
+  close(error);
+}
+
+TEST(Scanf, InputAddedToAFileAfterItsEndIsNotRead) {
+  MachineRun run{"4\n"};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  ASSERT_EQ(pc::scanf("%f", &value), -1);
+  run.type("5\n");
+  EXPECT_EQ(pc::scanf("%f", &value), -1);
+  EXPECT_EQ(value, 4.0f);
+}
+
+TEST(Scanf, BytesTypedAfterTheEndMarkAreNeverRead) {
+  MachineRun run{"5\x1a", {}, InputKind::pipe};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  run.type("7\n");
+  EXPECT_EQ(pc::scanf("%f", &value), -1);
+  EXPECT_EQ(pc::scanf("%f", &value), -1);
+  EXPECT_EQ(value, 5.0f);
+  EXPECT_EQ(host::machine().console.read_character(), -1);
+}
+
+// --- CR LF split between two blocks of input ---
+
+struct SplitCase {
+  const char* name;
+  const char* second_block;
+  std::string rest;
+};
+
+class SplitLineEnd : public testing::TestWithParam<std::tuple<SplitCase, InputKind>> {};
+
+TEST_P(SplitLineEnd, IsJoinedAcrossTheBlocks) {
+  const auto& [c, kind] = GetParam();
+  // The first block is exactly one buffer and ends in the CR.
+  std::string first_block(host::Console::buffer_size - 3, ' ');
+  first_block += "42\r";
+  ASSERT_EQ(first_block.size(), host::Console::buffer_size);
+  MachineRun run{first_block, {}, kind};
+  run.type(c.second_block);
+  run.end_input();
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(value, 42.0f);
+  EXPECT_EQ(shown(rest_of_input()), shown(c.rest));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SplitLineEnd,
+                         testing::Combine(testing::Values(SplitCase{"lf", "\n7\n", "\n7\n"},
+                                                          SplitCase{"no_lf", "x\n", "\rx\n"},
+                                                          SplitCase{"crlf", "\r\n", "\r\n"},
+                                                          SplitCase{"nothing", "", "\r"}),
+                                          testing::Values(InputKind::file, InputKind::pipe)),
+                         [](const testing::TestParamInfo<std::tuple<SplitCase, InputKind>>& info) {
+                           return std::string{std::get<0>(info.param).name} + "_" +
+                                  kind_name(std::get<1>(info.param));
+                         });
+
+TEST(Scanf, ANumberOnTheLineAfterASplitLineEndIsRead) {
+  std::string first_block(host::Console::buffer_size - 2, ' ');
+  first_block += "3\r";
+  MachineRun run{first_block + "\n-8\r\n"};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(host::machine().console.read_character(), '\n');
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(value, -8.0f);
+  EXPECT_EQ(host::machine().console.read_character(), '\n');
+  EXPECT_EQ(host::machine().console.read_character(), -1);
+}
+
+// --- output ---
+
+struct PrintCase {
+  const char* format;
+  const char* argument;  // nullptr: the one-argument form
+  std::string expected;
+};
+
+class Printf : public testing::TestWithParam<PrintCase> {};
+
+TEST_P(Printf, WritesTheFormatInTextMode) {
+  MachineRun run{""};
+  const PrintCase& c = GetParam();
+  if (c.argument == nullptr) {
+    pc::printf(c.format);
+  } else {
+    pc::printf(c.format, c.argument);
+  }
+  host::machine().console.flush();
+  EXPECT_EQ(shown(run.output()), shown(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Printf,
+    testing::Values(PrintCase{"plain text", nullptr, "plain text"}, PrintCase{"", nullptr, ""},
+                    PrintCase{"\n", nullptr, "\r\n"}, PrintCase{"a\nb\n", nullptr, "a\r\nb\r\n"},
+                    PrintCase{"\n\n", nullptr, "\r\n\r\n"},
+                    PrintCase{"cr\r\n", nullptr, "cr\r\r\n"}, PrintCase{"100%%", nullptr, "100%"},
+                    PrintCase{"%%%%", nullptr, "%%"}, PrintCase{"%%s", "x", "%s"},
+                    PrintCase{"%s!", "hi", "hi!"}, PrintCase{"[%s] [%s]", "x", "[x] [x]"},
+                    PrintCase{"%s", "", ""}, PrintCase{"%s", "a\nb", "a\r\nb"},
+                    PrintCase{"%s", "50%%", "50%%"},
+                    PrintCase{"Circle ratio (>=1: ", nullptr, "Circle ratio (>=1: "}));
+
+TEST(Output, ToAFileWaitsInTheBufferUntilFlushed) {
+  MachineRun run{""};
+  pc::printf("Circle ratio (>=1: ");
+  pc::printf("\n");
+  EXPECT_EQ(run.output(), "");
+  host::machine().console.flush();
+  EXPECT_EQ(run.output(), "Circle ratio (>=1: \r\n");
+}
+
+TEST(Output, ToAFileIsWrittenABufferAtATime) {
+  MachineRun run{""};
+  const std::string text(600, 'x');
+  pc::printf(text.c_str());
+  EXPECT_EQ(run.output(), text.substr(0, host::Console::buffer_size));
+  host::machine().console.flush();
+  EXPECT_EQ(run.output(), text);
+}
+
+TEST(Output, BufferFillsAcrossCalls) {
+  MachineRun run{""};
+  const std::string half(300, 'y');
+  pc::printf(half.c_str());
+  EXPECT_EQ(run.output(), "");
+  pc::printf(half.c_str());
+  EXPECT_EQ(run.output(), std::string(host::Console::buffer_size, 'y'));
+}
+
+TEST(Output, ALineEndMaySplitAcrossTwoBuffers) {
+  MachineRun run{""};
+  const std::string line = std::string(host::Console::buffer_size - 1, 'z') + "\n";
+  pc::printf(line.c_str());
+  EXPECT_EQ(shown(run.output()), shown(std::string(host::Console::buffer_size - 1, 'z') + "\r"));
+  host::machine().console.flush();
+  EXPECT_EQ(run.output(), std::string(host::Console::buffer_size - 1, 'z') + "\r\n");
+}
+
+TEST(Output, ReadingDoesNotFlush) {
+  MachineRun run{"3\n2\n"};
+  pc::printf("Circle ratio (>=1: ");
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(run.output(), "");
+}
+
+TEST(Output, ToACharacterDeviceIsWrittenByEachPrintf) {
+  PseudoTerminal terminal;
+  terminal.make_raw();
+  const int input = testing_support::memory_file("input");
+  const int error = testing_support::memory_file("error");
+  host::Settings settings;
+  settings.display = host::DisplayChoice::none;
+  host::power_on(settings, host::open_none_display(), {input, terminal.slave(), error});
+
+  pc::printf("Circle ratio (>=1: ");
+  EXPECT_EQ(terminal.written(19), "Circle ratio (>=1: ");
+  pc::printf("a\nb");
+  EXPECT_EQ(shown(terminal.written(4)), shown("a\r\nb"));
+  pc::printf("%s%%", "c");
+  EXPECT_EQ(terminal.written(2), "c%");
+  host::machine().console.flush();
+  EXPECT_EQ(terminal.written_now(), "");  // nothing was left in the buffer
+  close(input);
+  close(error);
+}
+
+TEST(Exit, WritesOutTheBufferAndEndsWithTheLowEightBitsOfTheStatus) {
+  const auto print_and_exit = [] {
+    power_on_writing_to_stderr("");
+    pc::printf("bye\n");  // standard error is a pipe here: buffered until exit
+    pc::exit(256 + 7);
+  };
+  EXPECT_EXIT(print_and_exit(), testing::ExitedWithCode(7), "^bye\r\n$");
+}
+
+// --- the key test ---
+
+TEST(Kbhit, AFileHasAKeyWhileBytesLieBeyondTheReadPosition) {
+  MachineRun run{"5\n"};
+  EXPECT_EQ(pc::kbhit(), 255);  // nothing read yet
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(pc::kbhit(), 0);
+  run.type("k");
+  EXPECT_EQ(pc::kbhit(), 255);
+  EXPECT_EQ(pc::kbhit(), 255);  // and the key stays unread
+  EXPECT_EQ(shown(rest_of_input()), shown("\nk"));
+}
+
+TEST(Kbhit, BytesAlreadyInTheBufferDoNotCount) {
+  MachineRun run{"3\n2\n"};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(pc::kbhit(), 0);
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(value, 2.0f);
+}
+
+TEST(Kbhit, AFileLongerThanABlockHasAKeyAfterTheFirstBlock) {
+  MachineRun run{"1\n" + std::string(600, ' ') + "2\n"};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(pc::kbhit(), 255);
+}
+
+TEST(Kbhit, AnEmptyFileHasNoKey) {
+  MachineRun run{""};
+  EXPECT_EQ(pc::kbhit(), 0);
+}
+
+TEST(Kbhit, APipeHasAKeyOnceMoreIsWrittenAndTheKeyStaysUnread) {
+  MachineRun run{"3\n2\n", {}, InputKind::pipe};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(pc::kbhit(), 0);  // "2\n" is in the buffer, not in the pipe
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(pc::kbhit(), 0);
+  run.type("q");
+  EXPECT_EQ(pc::kbhit(), 255);
+  EXPECT_EQ(pc::kbhit(), 255);
+  run.end_input();
+  EXPECT_EQ(shown(rest_of_input()), shown("\nq"));
+}
+
+TEST(Kbhit, AClosedPipeAtItsEndHasNoKey) {
+  MachineRun run{"3\n", {}, InputKind::pipe};
+  run.end_input();
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(pc::kbhit(), 0);
+  ASSERT_EQ(pc::scanf("%f", &value), -1);
+  EXPECT_EQ(pc::kbhit(), 0);
+}
+
+class KeyAfterTests : public testing::TestWithParam<int> {};
+
+TEST_P(KeyAfterTests, TheTestAfterTheChosenNumberReportsAKey) {
+  MachineRun run{""};
+  const int passes = GetParam();
+  host::machine().key_after_tests = passes;
+  for (int i = 0; i < passes; ++i) {
+    EXPECT_EQ(pc::kbhit(), 0) << "test " << i + 1;
+  }
+  EXPECT_EQ(pc::kbhit(), 255) << "test " << passes + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyAfterTests, testing::Values(0, 1, 3, 20));
+
+}  // namespace
