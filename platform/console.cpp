@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 #include "platform/fpu.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int end_of_file_mark = 0x1A;
 constexpr std::size_t longest_number = 64;
+constexpr std::int64_t look_interval_ns = 250'000;
 
 bool is_open(int fd) {
   return fd >= 0 && fcntl(fd, F_GETFD) != -1;
@@ -76,6 +78,8 @@ void Console::start(const StandardStreams& streams) {
   input_end_ = 0;
   put_back_ = -1;
   input_ended_ = input_kind_ == InputKind::closed;
+  next_look_ns_ = 0;
+  key_seen_ = false;
 }
 
 DisplayStreams Console::streams() const {
@@ -165,6 +169,8 @@ int Console::next_byte() {
 }
 
 bool Console::fill() {
+  key_seen_ = false;
+  next_look_ns_ = 0;
   if (input_ended_) {
     return false;
   }
@@ -237,6 +243,27 @@ std::size_t Console::read_typed_line(Display& display, Screen& screen) {
 }
 
 bool Console::input_waiting() {
+  if (key_seen_) {
+    return true;  // a key stays until it is read, and only reading takes it
+  }
+  if (input_kind_ != InputKind::terminal || !machine().display ||
+      !machine().display->has_keyboard()) {
+    // The key test comes after every batch of dots; asking the system each time would cost
+    // the plot a tenth of its speed, while a look every quarter millisecond still sees a key
+    // at once.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t now_ns = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    if (now_ns < next_look_ns_) {
+      return false;
+    }
+    next_look_ns_ = now_ns + look_interval_ns;
+  }
+  key_seen_ = look_for_input();
+  return key_seen_;
+}
+
+bool Console::look_for_input() {
   switch (input_kind_) {
     case InputKind::closed:
       return false;

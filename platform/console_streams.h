@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/display.h"
@@ -57,6 +58,7 @@ class Console {
   void emit(const Output& output, std::string_view bytes);
   int next_byte();
   bool fill();
+  bool look_for_input();
   // A line typed on the display's own keyboard, echoed on the screen as it is edited.
   std::size_t read_typed_line(Display& display, Screen& screen);
 
@@ -73,6 +75,8 @@ class Console {
   std::size_t input_end_ = 0;
   int put_back_ = -1;
   bool input_ended_ = false;
+  std::int64_t next_look_ns_ = 0;  // when the key test next asks the system
+  bool key_seen_ = false;
 };
 
 }  // namespace host

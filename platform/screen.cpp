@@ -39,6 +39,7 @@ void Screen::set_graphics_mode(const ScreenMode& mode) {
 }
 
 void Screen::clear() {
+  pending_index_ = no_pixel;
   std::fill(pixels_.begin(), pixels_.end(), 0);
   text_.fill(0);
   cursor_row_ = 0;
@@ -98,6 +99,7 @@ void Screen::line_feed() {
 }
 
 void Screen::scroll_up() {
+  land_pending_pixel();
   const std::size_t row_bytes = static_cast<std::size_t>(mode_.width) * mode_.cell_height;
   const std::size_t picture_bytes = static_cast<std::size_t>(mode_.width) * mode_.height;
   std::memmove(pixels_.data(), pixels_.data() + row_bytes, picture_bytes - row_bytes);
@@ -109,6 +111,7 @@ void Screen::scroll_up() {
 }
 
 void Screen::paint_cell(int row, int column, unsigned char c) {
+  land_pending_pixel();
   const Font& font = font_for_cell_height(mode_.cell_height);
   const std::uint8_t* glyph = font.glyph(c);
   const auto ink = static_cast<std::uint8_t>(mode_.colours - 1);

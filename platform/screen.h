@@ -42,13 +42,24 @@ class Screen {
   void clear();
 
   // Row-major colour indices, width() per row.
-  const std::uint8_t* pixels() const { return pixels_.data(); }
-  std::uint8_t pixel(int x, int y) const { return pixels_[y * mode_.width + x]; }
-  // The caller has clipped (x, y) to the picture.
+  const std::uint8_t* pixels() const {
+    land_pending_pixel();
+    return pixels_.data();
+  }
+  std::uint8_t pixel(int x, int y) const {
+    land_pending_pixel();
+    return pixels_[y * mode_.width + x];
+  }
+  // Sets a pixel and returns its previous colour; the caller has clipped (x, y) to the
+  // picture. The write itself lands at the next call, or when anything reads or changes the
+  // picture: a store to an address known this late would hold up the plot's next dot, whose
+  // arithmetic reloads its working values from memory.
   std::uint8_t set_pixel(int x, int y, std::uint8_t colour) {
-    std::uint8_t& p = pixels_[y * mode_.width + x];
-    const std::uint8_t previous = p;
-    p = colour;
+    land_pending_pixel();
+    const std::size_t index = static_cast<std::size_t>(y) * mode_.width + x;
+    const std::uint8_t previous = pixels_[index];
+    pending_index_ = index;
+    pending_colour_ = colour;
     ++changes_;
     return previous;
   }
@@ -80,7 +91,16 @@ class Screen {
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   std::uint64_t changes_ = 0;
-  std::array<std::uint8_t, max_width * max_height> pixels_{};
+  void land_pending_pixel() const {
+    pixels_[pending_index_] = pending_colour_;
+    pending_index_ = no_pixel;
+  }
+
+  // One spare entry past the picture takes the pending write when there is none.
+  static constexpr std::size_t no_pixel = max_width * max_height;
+  mutable std::array<std::uint8_t, max_width * max_height + 1> pixels_{};
+  mutable std::size_t pending_index_ = no_pixel;
+  std::uint8_t pending_colour_ = 0;
   std::array<char, max_text_columns * max_text_rows> text_{};
 };
 

@@ -604,6 +604,12 @@ TEST(Exit, WritesOutTheBufferAndEndsWithTheLowEightBitsOfTheStatus) {
 
 // --- the key test ---
 
+// The key test asks the system at most every quarter millisecond; a test that has just
+// typed a key gives it that long.
+void let_the_key_test_look() {
+  usleep(1000);
+}
+
 TEST(Kbhit, AFileHasAKeyWhileBytesLieBeyondTheReadPosition) {
   MachineRun run{"5\n"};
   EXPECT_EQ(pc::kbhit(), 255);  // nothing read yet
@@ -611,6 +617,7 @@ TEST(Kbhit, AFileHasAKeyWhileBytesLieBeyondTheReadPosition) {
   ASSERT_EQ(pc::scanf("%f", &value), 1);
   EXPECT_EQ(pc::kbhit(), 0);
   run.type("k");
+  let_the_key_test_look();
   EXPECT_EQ(pc::kbhit(), 255);
   EXPECT_EQ(pc::kbhit(), 255);  // and the key stays unread
   EXPECT_EQ(shown(rest_of_input()), shown("\nk"));
@@ -645,6 +652,7 @@ TEST(Kbhit, APipeHasAKeyOnceMoreIsWrittenAndTheKeyStaysUnread) {
   ASSERT_EQ(pc::scanf("%f", &value), 1);
   EXPECT_EQ(pc::kbhit(), 0);
   run.type("q");
+  let_the_key_test_look();
   EXPECT_EQ(pc::kbhit(), 255);
   EXPECT_EQ(pc::kbhit(), 255);
   run.end_input();
