@@ -29,12 +29,21 @@ inline double to_double(extended value) {
 
 }  // namespace
 
-std::uint64_t bare_plot_loop(std::int64_t dots) {
-  const float pen = 2.0f;
-  const float cx = 319.0f;
-  const float cy = 239.0f;
-  const float rolling = 60.0f;
-  const double distance = 120.0;
+CurveParameters worked_curve() {
+  static volatile float pen = 2.0f;
+  static volatile float cx = 319.0f;
+  static volatile float cy = 239.0f;
+  static volatile float rolling = 60.0f;
+  static volatile double distance = 120.0;
+  return CurveParameters{pen, cx, cy, rolling, distance};
+}
+
+std::uint64_t bare_plot_loop(const CurveParameters& curve, std::int64_t dots) {
+  const float pen = curve.pen_position;
+  const float cx = curve.centre_x;
+  const float cy = curve.centre_y;
+  const float rolling = curve.rolling_radius;
+  const double distance = curve.centre_distance;
   const float angle_step = 0.0628318f;
   float t = 0.0f;
   std::uint64_t checksum = 0;

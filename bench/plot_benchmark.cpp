@@ -49,8 +49,9 @@ void BM_PlotLostAngles(benchmark::State& state) {
 void BM_BareLoop(benchmark::State& state) {
   constexpr std::int64_t dots = static_cast<std::int64_t>(batches_per_run) * dots_per_batch;
   std::int64_t total = 0;
+  const bench::CurveParameters curve = bench::worked_curve();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(bench::bare_plot_loop(dots));
+    benchmark::DoNotOptimize(bench::bare_plot_loop(curve, dots));
     total += dots;
   }
   state.counters["dots_per_second"] =

@@ -28,6 +28,7 @@ const char* fault_text(Fault fault) {
 void reset() {
   const std::uint16_t control = start_control_word;
   asm volatile("fldcw %0\n\tfnclex" : : "m"(control));
+  detail::owed = detail::Owed{};
 }
 
 void raise(Fault fault) {
@@ -56,25 +57,27 @@ void raise_from_flags(std::uint16_t status) {
   raise(Fault::overflow);
 }
 
-// A conversion raises only invalid, so any other flag came from earlier work and goes first.
-void check_failed_conversion() {
-  const std::uint16_t status = status_word();
-  if (status & (divide_by_zero_flag | overflow_flag)) {
+void settle(std::uint16_t status) {
+  host::Console& console = host::machine().console;
+  // In the order of the calls: every cosine, then every sine.
+  for (std::uint32_t n = 0; n < owed.lost_angles; ++n) {
+    console.report("cos: TLOSS error\r\n");
+  }
+  for (std::uint32_t n = 0; n < owed.lost_angles; ++n) {
+    console.report("sin: TLOSS error\r\n");
+  }
+  const bool converted = owed.failed_conversions > 0;
+  owed = Owed{};
+  if ((status & fault_flags) == 0) {
+    return;
+  }
+  // A conversion raises only invalid, so any other flag came from the work before it.
+  if (converted && (status & (divide_by_zero_flag | overflow_flag))) {
     raise_from_flags(status & ~invalid_flag);
   }
-  if (status & invalid_flag) {
-    raise(Fault::invalid);
-  }
+  raise_from_flags(status);
 }
 
 }  // namespace detail
-
-CosineSine cosine_sine_beyond_range(extended /*angle*/) {
-  raise_pending();
-  host::Console& console = host::machine().console;
-  console.report("cos: TLOSS error\r\n");
-  console.report("sin: TLOSS error\r\n");
-  return CosineSine{0.0L, 0.0L};
-}
 
 }  // namespace fpu

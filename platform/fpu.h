@@ -3,14 +3,17 @@
 //
 // Arithmetic itself is plain `long double` arithmetic, which on x86-64 is the x87's extended
 // format with rounding to nearest. Exceptions stay masked, so an operation that faults raises a
-// sticky flag and goes on with an infinity or a NaN. The flags are examined before anything the
-// program does can be seen: on entry to every service, before a lost angle is reported, and
-// where a conversion to a coordinate fails. Between two such points the program's arithmetic
-// can raise at most one kind of fault, so the fault reported is the first that arose. Every
+// sticky flag and goes on with an infinity or a NaN. What the run-time owes the program (the
+// report of a lost angle, a fault) is settled on entry to the next service, before anything the
+// program does next can be seen, and in the order it arose: between two service calls the
+// plotter's arithmetic raises at most one kind of fault, lost angles come before it, and a
+// failed conversion comes after whatever flag the work before it raised. Nothing on the plot's
+// path through a dot calls out, so the compiler keeps its working values in registers. Every
 // other part of the program sees only the names below, so a software model of the format could
 // take this file's place.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -37,8 +40,15 @@ constexpr std::uint16_t divide_by_zero_flag = 0x04;
 constexpr std::uint16_t overflow_flag = 0x08;
 constexpr std::uint16_t fault_flags = invalid_flag | divide_by_zero_flag | overflow_flag;
 
-[[noreturn]] void raise_from_flags(std::uint16_t status);
-void check_failed_conversion();
+// What the run-time owes the program beyond the flags, until the next service call.
+struct Owed {
+  std::uint32_t lost_angles = 0;  // finite angles beyond range: a cosine and a sine report each
+  std::uint32_t failed_conversions = 0;
+};
+inline Owed owed;
+
+// Reports what is owed and ends the program if a fault was raised.
+void settle(std::uint16_t status);
 
 inline std::uint16_t status_word() {
   std::uint16_t status;
@@ -47,11 +57,13 @@ inline std::uint16_t status_word() {
 }
 }  // namespace detail
 
-// Ends the program with the fault that the arithmetic since the last check has raised, if any.
+// Settles what the arithmetic since the last service call owes: the reports of lost angles,
+// then the fault, if one was raised, which ends the program.
 inline void raise_pending() {
   const std::uint16_t status = detail::status_word();
-  if (status & detail::fault_flags) [[unlikely]] {
-    detail::raise_from_flags(status);
+  if ((status & detail::fault_flags) | detail::owed.lost_angles | detail::owed.failed_conversions)
+      [[unlikely]] {
+    detail::settle(status);
   }
 }
 
@@ -77,9 +89,8 @@ inline std::int16_t to_coordinate(extended value) {
   constexpr std::int64_t indefinite = std::numeric_limits<std::int64_t>::min();
   std::int64_t whole;
   asm volatile("fisttpll %0" : "=m"(whole) : "t"(value) : "st");
-  if (whole == indefinite) [[unlikely]] {
-    detail::check_failed_conversion();  // what a failed conversion gives, or truly -2^63
-  }
+  // What a failed conversion gives, or truly -2^63; counted without a branch.
+  detail::owed.failed_conversions += static_cast<std::uint32_t>(whole == indefinite);
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(whole));
 }
 
@@ -90,17 +101,48 @@ struct CosineSine {
 
 // Cosine and sine of an angle in radians, in extended precision. Beyond 2^31 in magnitude the
 // run-time gives up: each is 0 and each reports a total loss of precision on standard error,
-// the cosine first.
-CosineSine cosine_sine_beyond_range(extended angle);
-
-inline CosineSine cosine_sine(extended angle) {
-  constexpr extended largest_angle = 0x1p31L;
-  if (angle > largest_angle || angle < -largest_angle) [[unlikely]] {
-    return cosine_sine_beyond_range(angle);
-  }
+// the cosine first, when the program next calls a service. An angle that is no number at all
+// came from a fault, which is reported instead.
+namespace detail {
+inline CosineSine fsincos(extended angle) {
   CosineSine result;
   asm("fsincos" : "=t"(result.cosine), "=u"(result.sine) : "0"(angle));
   return result;
+}
+
+// The angle's cosine and sine, or 0 and 0 for an angle beyond range (passed here as 0, since
+// the x87 calls an infinity invalid), which is owed a report when finite. Without a branch, so
+// the plot's working values can stay in registers across it.
+inline CosineSine within_range(extended angle, bool beyond, bool finite) {
+  owed.lost_angles += static_cast<std::uint32_t>(beyond & finite);
+  const CosineSine computed = fsincos(angle);
+  return CosineSine{beyond ? 0.0L : computed.cosine, beyond ? 0.0L : computed.sine};
+}
+}  // namespace detail
+
+inline CosineSine cosine_sine(extended angle) {
+  constexpr extended largest_angle = 0x1p31L;
+  const bool beyond = !(angle <= largest_angle && angle >= -largest_angle);
+  return detail::within_range(beyond ? 0.0L : angle, beyond, angle - angle == 0);
+}
+
+// The same for angles held in the stored formats, whose range is told by their bits.
+inline CosineSine cosine_sine(double angle) {
+  constexpr std::uint64_t magnitude = 0x7FFF'FFFF'FFFF'FFFF;
+  constexpr std::uint64_t largest_angle = 0x41E0'0000'0000'0000;  // 2^31
+  constexpr std::uint64_t infinity = 0x7FF0'0000'0000'0000;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(angle) & magnitude;
+  const bool beyond = bits > largest_angle;
+  return detail::within_range(beyond ? 0.0 : angle, beyond, bits < infinity);
+}
+
+inline CosineSine cosine_sine(float angle) {
+  constexpr std::uint32_t magnitude = 0x7FFF'FFFF;
+  constexpr std::uint32_t largest_angle = 0x4F00'0000;  // 2^31
+  constexpr std::uint32_t infinity = 0x7F80'0000;
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(angle) & magnitude;
+  const bool beyond = bits > largest_angle;
+  return detail::within_range(beyond ? 0.0f : angle, beyond, bits < infinity);
 }
 
 }  // namespace fpu
