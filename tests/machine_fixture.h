@@ -12,6 +12,7 @@
 
 #include "platform/machine.h"
 #include "platform/settings.h"
+#include "tests/file_bytes.h"
 
 namespace testing_support {
 
@@ -19,19 +20,6 @@ enum class InputKind { file, pipe };
 
 inline int memory_file(const char* name) {
   return memfd_create(name, 0);
-}
-
-inline std::string read_whole(int fd) {
-  std::string text;
-  char block[4096];
-  lseek(fd, 0, SEEK_SET);
-  for (;;) {
-    const ssize_t got = read(fd, block, sizeof block);
-    if (got <= 0) {
-      return text;
-    }
-    text.append(block, static_cast<std::size_t>(got));
-  }
 }
 
 class MachineRun {
@@ -96,17 +84,6 @@ class MachineRun {
   }
 
  private:
-  static void write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) {
-        std::abort();
-      }
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
   int input_ = -1;
   int pipe_writer_ = -1;
   int output_ = -1;

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/file_bytes.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -62,7 +64,7 @@ class Program {
     write_all(in, input);
     lseek(in, 0, SEEK_SET);
     ProgramResult result = run(in, -1, "");
-    result.unread_input = rest_of(in);
+    result.unread_input = read_rest(in);
     close(in);
     return result;
   }
@@ -74,7 +76,7 @@ class Program {
     write_all(in, replies);
     lseek(in, 0, SEEK_SET);
     ProgramResult result = run(in, in, key);
-    result.unread_input = rest_of(in);
+    result.unread_input = read_rest(in);
     close(in);
     return result;
   }
@@ -106,37 +108,6 @@ class Program {
 
  private:
   static constexpr auto longest_run = std::chrono::seconds(20);
-
-  static void write_all(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) {
-        std::abort();
-      }
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
-  static std::string read_from_start(int fd) {
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char block[4096];
-    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) {
-      text.append(block, static_cast<std::size_t>(n));
-    }
-    return text;
-  }
-
-  // What lies between the file's offset, shared with the program, and its end.
-  static std::string rest_of(int fd) {
-    std::string text;
-    char block[4096];
-    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) {
-      text.append(block, static_cast<std::size_t>(n));
-    }
-    return text;
-  }
 
   // The program has taken what was written for it: the pipe is empty, or the file's shared
   // offset has reached its end.
@@ -210,8 +181,8 @@ class Program {
     } else if (WIFSIGNALED(wait_status)) {
       result.status = 128 + WTERMSIG(wait_status);
     }
-    result.output = read_from_start(out);
-    result.error = read_from_start(err);
+    result.output = read_whole(out);
+    result.error = read_whole(err);
     close(out);
     close(err);
     return result;
