@@ -52,6 +52,29 @@ class Program {
     }
   }
 
+  // Where standard output goes: captured (the default), nowhere (the descriptor closed), a
+  // pipe whose reader has gone, or the full device.
+  enum class Output { captured, closed, broken_pipe, full_device };
+  Program& with_output(Output output) {
+    output_ = output;
+    return *this;
+  }
+
+  // Standard input closed instead of given.
+  Program& with_input_closed() {
+    input_closed_ = true;
+    return *this;
+  }
+
+  // Standard input is a pipe: `replies` first, then, once the program has read them, the
+  // signal instead of a key.
+  ProgramResult run_with_pipe_then_signal(const std::string& replies, int signal_number) {
+    signal_ = signal_number;
+    ProgramResult result = run_with_pipe(replies, "k");
+    signal_ = 0;
+    return result;
+  }
+
   // Arguments after the program's name on its command line.
   Program& with_arguments(std::vector<std::string> arguments) {
     arguments_ = std::move(arguments);
@@ -125,8 +148,30 @@ class Program {
     const int err = memfd_create("stderr", 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    if (input_closed_) {
+      posix_spawn_file_actions_addclose(&actions, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, in, 0);
+    }
+    int broken[2] = {-1, -1};
+    switch (output_) {
+      case Output::captured:
+        posix_spawn_file_actions_adddup2(&actions, out, 1);
+        break;
+      case Output::closed:
+        posix_spawn_file_actions_addclose(&actions, 1);
+        break;
+      case Output::broken_pipe:
+        if (pipe(broken) != 0) {
+          std::abort();
+        }
+        close(broken[0]);
+        posix_spawn_file_actions_adddup2(&actions, broken[1], 1);
+        break;
+      case Output::full_device:
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        break;
+    }
     posix_spawn_file_actions_adddup2(&actions, err, 2);
     if (writer >= 0 && writer != in) {
       posix_spawn_file_actions_addclose(&actions, writer);
@@ -146,6 +191,9 @@ class Program {
       std::abort();
     }
     posix_spawn_file_actions_destroy(&actions);
+    if (broken[1] >= 0) {
+      close(broken[1]);
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + longest_run;
     bool key_sent = writer < 0;
@@ -159,7 +207,9 @@ class Program {
       if (!key_sent && input_taken(writer == in ? in : writer)) {
         // Give the program time to reach the plot before the key comes.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (writer == in) {
+        if (signal_ != 0) {
+          kill(pid, signal_);
+        } else if (writer == in) {
           const off_t position = lseek(in, 0, SEEK_CUR);
           lseek(in, 0, SEEK_END);
           write_all(in, key);
@@ -190,6 +240,9 @@ class Program {
 
   std::vector<std::string> environment_;
   std::vector<std::string> arguments_;
+  Output output_ = Output::captured;
+  bool input_closed_ = false;
+  int signal_ = 0;
 };
 
 }  // namespace testing_support
