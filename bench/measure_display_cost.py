@@ -1,0 +1,123 @@
+"""Figure 4: what showing the plot costs. The window's dots per second at max speed (measured by
+the window display's own tests/window/window_cost.cpp, on a virtual desktop) against figure 1's
+real path; and the share of one core that the window and the terminal display take at the
+default pace over 10 s, from the process's own CPU time."""
+
+import os
+import re
+import subprocess
+import time
+
+from benchmark_rows import Row, failed, rate, skipped
+from desktop_access import desktop, desktop_missing, tmux_missing, tmux_session
+from program_process import (Descriptors, Program, cpu_seconds, devnull, environment,
+                             run_to_end, wait_until_read)
+
+SECONDS = 10.0
+SHARE_TARGET = "< 2% of one core"
+WINDOW_RATE_TARGET = ">= 85% of fig. 1 real path"
+
+
+def window_rate(context):
+    figure = "4 window at max speed"
+    cost_program = os.path.join(context.build_dir, "tests", "window", "window_cost_benchmark")
+    plot_rate = context.results.get("plot_dots_per_second")
+    if not os.access(cost_program, os.X_OK):
+        return skipped(figure, WINDOW_RATE_TARGET, "%s is not built" % cost_program)
+    if not plot_rate:
+        return skipped(figure, WINDOW_RATE_TARGET, "no figure 1 to compare with")
+    with desktop.VirtualDesktop() as virtual_desktop:
+        status, output, errors = run_to_end([cost_program], timeout=90,
+                                            env=virtual_desktop.environment())
+    figures = {}
+    for line in output.splitlines():
+        match = re.match(r"\s*(none|window):\s+([\d.]+)\s+([\d.]+)", line)
+        if match:
+            figures[match.group(1)] = float(match.group(2))
+    if status != 0 or "window" not in figures:
+        return failed(figure, WINDOW_RATE_TARGET,
+                      "window_cost: status %d: %s" % (status, errors.strip()))
+    ratio = figures["window"] / plot_rate
+    return Row(figure, WINDOW_RATE_TARGET, "%.1f%% (%s; none in the same run %s)"
+               % (100 * ratio, rate(figures["window"]), rate(figures.get("none", 0))),
+               ratio >= 0.85)
+
+
+def share(used, seconds):
+    return "%.2f%% of a core (%.3f s CPU in %.1f s)" % (100 * used / seconds, used, seconds)
+
+
+def cpu_over(process_cpu_seconds):
+    """CPU seconds that `process_cpu_seconds()` grows by over SECONDS, and the time taken."""
+    started = time.monotonic()
+    cpu_start = process_cpu_seconds()
+    time.sleep(SECONDS)
+    used = process_cpu_seconds() - cpu_start
+    return used, time.monotonic() - started
+
+
+def window_share(context):
+    figure = "4 window CPU, default pace"
+    with desktop.VirtualDesktop() as virtual_desktop, Descriptors() as fds:
+        reader, writer = fds.add(*os.pipe())
+        sink = fds.add(devnull())
+        env = environment({"HYPOTROCHOID_DISPLAY": "window"}, virtual_desktop.environment())
+        with Program(context.program, env, reader, sink, sink) as run:
+            os.write(writer, b"3\n2\n")
+            wait_until_read(writer)
+            time.sleep(0.3)  # the window is up and the plot under way
+            threads_before = run.thread_cpu_seconds()
+            used, seconds = cpu_over(run.cpu_seconds)
+            threads_after = run.thread_cpu_seconds()
+            if not run.running():
+                return failed(figure, SHARE_TARGET, "the program ended, status %s" % run.status)
+            os.write(writer, b"k")
+            run.wait(5)
+    # Where the time goes: the program's own thread, or those that SDL and its drivers start.
+    main = threads_after.get(run.pid, 0) - threads_before.get(run.pid, 0)
+    others = [tid for tid in threads_after if tid != run.pid]
+    return Row(figure, SHARE_TARGET, "%s: %.1f%% its main thread, %.1f%% its %d other threads"
+               % (share(used, seconds), 100 * main / seconds, 100 * (used - main) / seconds,
+                  len(others)), used / seconds < 0.02)
+
+
+def terminal_share(context):
+    figure = "4 terminal CPU, default pace"
+    with tmux_session.Session(context.program, columns=80, rows=24) as session:
+        session.start_program()
+        session.wait_for(lambda: "Circle ratio" in session.text_rows()[0], "the first prompt")
+        session.shell("3")
+        session.wait_for(lambda: any("Pen position" in r for r in session.text_rows()),
+                         "the second prompt")
+        session.shell("2")
+        pid = session.program_pid()
+        time.sleep(0.3)
+        used, seconds = cpu_over(lambda: cpu_seconds(pid))
+        session.type("q")
+        session.wait_for_shell()
+    return Row(figure, SHARE_TARGET, share(used, seconds) + ", 80x24 under tmux",
+               used / seconds < 0.02)
+
+
+def measure(context):
+    rows = []
+    missing = desktop_missing()
+    for figure, target, step in (("4 window at max speed", WINDOW_RATE_TARGET, window_rate),
+                                 ("4 window CPU, default pace", SHARE_TARGET, window_share)):
+        if missing:
+            rows.append(skipped(figure, target, missing))
+            continue
+        try:
+            rows.append(step(context))
+        except (RuntimeError, AssertionError, subprocess.SubprocessError) as error:
+            rows.append(failed(figure, target, str(error)))
+    figure = "4 terminal CPU, default pace"
+    missing = tmux_missing()
+    if missing:
+        rows.append(skipped(figure, SHARE_TARGET, missing))
+        return rows
+    try:
+        rows.append(terminal_share(context))
+    except (RuntimeError, tmux_session.TestFailure, subprocess.SubprocessError) as error:
+        rows.append(failed(figure, SHARE_TARGET, str(error).splitlines()[0]))
+    return rows
