@@ -286,9 +286,9 @@ class PcfParser {
     if (count < 0 || static_cast<std::size_t>(count) != metrics.size()) {
       throw FontError("PCF bitmaps and metrics disagree on the number of glyphs");
     }
-    std::vector<std::uint32_t> offsets;
-    for (std::int32_t i = 0; i < count; ++i) {
-      offsets.push_back(in.u32());
+    std::vector<std::uint32_t> offsets(static_cast<std::size_t>(count));
+    for (std::uint32_t& offset : offsets) {
+      offset = in.u32();
     }
     std::array<std::uint32_t, 4> sizes{};
     for (std::uint32_t& size : sizes) {
