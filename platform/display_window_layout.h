@@ -1,0 +1,31 @@
+// Where the window puts the picture: a PC monitor's 4:3 frame, scaled crisply and letterboxed
+// in black. Plain integer arithmetic, apart from SDL, so that it can be tested on its own.
+#pragma once
+
+namespace host::window_layout {
+
+struct Size {
+  int width;
+  int height;
+};
+
+struct Frame {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+// The frame every mode is stretched to, as a monitor showed it: 640 x 480.
+inline constexpr Size monitor_frame{640, 480};
+
+// The window's first size: the largest whole multiple of the monitor frame that fits the
+// desktop's usable area, and at least one multiple.
+Size first_window_size(Size desktop);
+
+// The picture's place in an output of `output` pixels, centred. A whole multiple of the monitor
+// frame when one comes close to filling the output, so 640 x 480 pixels stay even squares;
+// otherwise the largest 4:3 frame the output holds (nearest scaling keeps it crisp).
+Frame picture_frame(Size output);
+
+}  // namespace host::window_layout

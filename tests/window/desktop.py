@@ -1,0 +1,379 @@
+"""A virtual desktop for the window's tests: an Xvfb server of its own, the program started on
+a pseudo-terminal as from a user's terminal, synthetic keys, and pictures of its window.
+
+Only Python's standard library: the X server, xdotool and xwd do the rest.
+"""
+
+import os
+import pty
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import time
+import zlib
+
+SKIP_STATUS = 77
+TOOLS = ("Xvfb", "xdotool", "xwd")
+
+
+class Skip(Exception):
+    """The desktop cannot be had here, and no one requires it."""
+
+
+def require_tools():
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if not missing:
+        return
+    message = "missing " + ", ".join(missing)
+    if os.environ.get("HYPOTROCHOID_REQUIRE_DESKTOP_TESTS") == "1":
+        raise RuntimeError(message + " (HYPOTROCHOID_REQUIRE_DESKTOP_TESTS=1)")
+    raise Skip(message)
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.02)
+
+
+class VirtualDesktop:
+    """An Xvfb server on the first free display number, which it reports itself."""
+
+    def __init__(self, width=1280, height=1024):
+        self.width = width
+        self.height = height
+        self.server = None
+        self.display = None
+
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.server = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, start_new_session=True)
+        finally:
+            os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        with os.fdopen(read_end, "rb", buffering=0) as announcement:
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([announcement], [], [], 0.1)
+                if ready:
+                    chunk = announcement.read(16)
+                    if not chunk:
+                        break
+                    number += chunk
+                if time.monotonic() > deadline or self.server.poll() is not None:
+                    break
+        if not number.strip():
+            self.__exit__(None, None, None)
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.strip().decode()
+        return self
+
+    def __exit__(self, *exc):
+        if self.server is not None and self.server.poll() is None:
+            self.server.terminate()
+            try:
+                self.server.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait()
+        return False
+
+    def environment(self, extra=None):
+        """The environment of a program on this desktop: the caller's, without its own
+        HYPOTROCHOID_ settings or session, plus `extra`."""
+        env = {name: value for name, value in os.environ.items()
+               if not name.startswith("HYPOTROCHOID_")
+               and name not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+        env["DISPLAY"] = self.display
+        env.update(extra or {})
+        return env
+
+    def tool(self, *arguments, timeout=10):
+        result = subprocess.run(list(arguments), env=self.environment(), capture_output=True,
+                                timeout=timeout)
+        return result.returncode, result.stdout
+
+    def find_window(self, name, timeout=10):
+        """The id of the mapped window with this exact title."""
+        def search():
+            status, out = self.tool("xdotool", "search", "--onlyvisible", "--name",
+                                    "^%s$" % name)
+            ids = out.split()
+            return int(ids[0]) if status == 0 and ids else None
+        return wait_until(search, timeout, "a window named " + name)
+
+    def focus(self, window):
+        self.tool("xdotool", "windowfocus", "--sync", str(window))
+
+    def type_text(self, text):
+        self.tool("xdotool", "type", "--delay", "40", "--", text)
+
+    def keys(self, *names):
+        self.tool("xdotool", "key", "--delay", "40", *names)
+
+    def capture(self, window):
+        """The window's picture as an Image."""
+        result = subprocess.run(["xwd", "-silent", "-id", str(window)], env=self.environment(),
+                                capture_output=True, timeout=10)
+        if result.returncode != 0:
+            raise AssertionError("xwd failed: " + result.stderr.decode(errors="replace"))
+        return read_xwd(result.stdout)
+
+    def close_window(self, window):
+        """Asks the window to close, as a window manager's close button does."""
+        send_delete_window(self.display, window)
+
+
+class Image:
+    """RGB pixels, rows top to bottom, as 0xRRGGBB."""
+
+    def __init__(self, width, height, pixels):
+        self.width = width
+        self.height = height
+        self.pixels = pixels
+
+    def __eq__(self, other):
+        if not isinstance(other, Image):
+            return NotImplemented
+        return (self.width, self.height, self.pixels) == (other.width, other.height,
+                                                          other.pixels)
+
+    def differences(self, other):
+        if (self.width, self.height) != (other.width, other.height):
+            return -1
+        return sum(1 for a, b in zip(self.pixels, other.pixels) if a != b)
+
+    def first_difference(self, other):
+        for i, (a, b) in enumerate(zip(self.pixels, other.pixels)):
+            if a != b:
+                return (i % self.width, i // self.width, "%06x" % a, "%06x" % b)
+        return None
+
+    def colours(self):
+        return set(self.pixels)
+
+    def as_monitor_shows(self, width, height):
+        """This picture (a screen of the PC) on a monitor frame of width x height, each output
+        pixel taking the screen pixel under its centre."""
+        columns = [((2 * x + 1) * self.width) // (2 * width) for x in range(width)]
+        pixels = []
+        for y in range(height):
+            row = ((2 * y + 1) * self.height) // (2 * height)
+            start = row * self.width
+            source = self.pixels[start:start + self.width]
+            pixels.extend(source[c] for c in columns)
+        return Image(width, height, pixels)
+
+    def write_png(self, path):
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)
+            for p in self.pixels[y * self.width:(y + 1) * self.width]:
+                raw += bytes(((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF))
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                      chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def read_png(path):
+    """An 8-bit RGB or RGBA PNG, as the program's screenshots are."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise AssertionError(path + " is not a PNG")
+    position = 8
+    idat = b""
+    width = height = colour_type = None
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        position += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour_type not in (2, 6) or interlace != 0:
+                raise AssertionError("unexpected PNG format in " + path)
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+    channels = 3 if colour_type == 2 else 4
+    stride = width * channels
+    raw = zlib.decompress(idat)
+    previous = bytearray(stride)
+    pixels = []
+    for y in range(height):
+        filter_type = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            up_left = previous[i - channels] if i >= channels else 0
+            if filter_type == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif filter_type == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif filter_type == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif filter_type == 4:
+                estimate = left + up - up_left
+                pa, pb, pc = abs(estimate - left), abs(estimate - up), abs(estimate - up_left)
+                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
+                line[i] = (line[i] + predictor) & 0xFF
+        for x in range(width):
+            r, g, b = line[x * channels:x * channels + 3]
+            pixels.append((r << 16) | (g << 8) | b)
+        previous = line
+    return Image(width, height, pixels)
+
+
+def read_xwd(data):
+    """A ZPixmap X window dump of a TrueColor window (xwd's output)."""
+    fields = struct.unpack(">25I", data[:100])
+    (header_size, version, pixmap_format, depth, width, height, _xoffset, byte_order,
+     _bitmap_unit, _bit_order, _bitmap_pad, bits_per_pixel, bytes_per_line, _visual_class,
+     red_mask, green_mask, blue_mask, _bits_per_rgb, _colormap_entries, colour_count) = fields[:20]
+    if version != 7 or pixmap_format != 2 or bits_per_pixel not in (24, 32):
+        raise AssertionError("unexpected xwd format (depth %d, %d bits a pixel)"
+                             % (depth, bits_per_pixel))
+    start = header_size + colour_count * 12
+    order = "<" if byte_order == 0 else ">"
+    step = bits_per_pixel // 8
+
+    def shift_of(mask):
+        return (mask & -mask).bit_length() - 1
+    shifts = [(mask, shift_of(mask)) for mask in (red_mask, green_mask, blue_mask)]
+    pixels = []
+    for y in range(height):
+        row = data[start + y * bytes_per_line:start + y * bytes_per_line + width * step]
+        if step == 4:
+            values = struct.unpack(order + "%dI" % width, row)
+        else:
+            values = [int.from_bytes(row[i:i + 3], "little" if byte_order == 0 else "big")
+                      for i in range(0, len(row), 3)]
+        for v in values:
+            r, g, b = (((v & mask) >> shift) & 0xFF for mask, shift in shifts)
+            pixels.append((r << 16) | (g << 8) | b)
+    return Image(width, height, pixels)
+
+
+def send_delete_window(display, window):
+    """Sends WM_DELETE_WINDOW to the window's client over the X protocol itself, as a window
+    manager's close button does (there is no window manager on the virtual desktop)."""
+    number = display.lstrip(":").split(".")[0]
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    connection.settimeout(5)
+    connection.connect("/tmp/.X11-unix/X" + number)
+
+    def receive(count):
+        data = b""
+        while len(data) < count:
+            chunk = connection.recv(count - len(data))
+            if not chunk:
+                raise AssertionError("the X server closed the connection")
+            data += chunk
+        return data
+
+    def reply():
+        data = receive(32)
+        if data[0] == 0:
+            raise AssertionError("X error %d" % data[1])
+        extra = struct.unpack("<I", data[4:8])[0]
+        return data + receive(extra * 4)
+
+    def intern_atom(name):
+        padded = name + b"\0" * (-len(name) % 4)
+        connection.sendall(struct.pack("<BBHHH", 16, 0, 2 + len(padded) // 4, len(name), 0) +
+                           padded)
+        return struct.unpack("<I", reply()[8:12])[0]
+
+    with connection:
+        connection.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+        head = receive(8)
+        receive(struct.unpack("<H", head[6:8])[0] * 4)
+        if head[0] != 1:
+            raise AssertionError("the X server refused the connection")
+        protocols = intern_atom(b"WM_PROTOCOLS")
+        delete_window = intern_atom(b"WM_DELETE_WINDOW")
+        event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete_window, 0, 0, 0, 0)
+        connection.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
+        # A round trip, so the event has gone out before the connection closes.
+        connection.sendall(struct.pack("<BxH", 43, 1))
+        reply()
+
+
+class ProgramOnTerminal:
+    """The program with its three standard streams on a pseudo-terminal, as when a user starts
+    it from a terminal window."""
+
+    def __init__(self, program, desktop, settings):
+        self.master, slave = pty.openpty()
+        self.output = bytearray()
+        try:
+            self.process = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave,
+                                            env=desktop.environment(settings),
+                                            start_new_session=True)
+        finally:
+            os.close(slave)
+
+    def read_output(self):
+        while True:
+            ready, _, _ = select.select([self.master], [], [], 0)
+            if not ready:
+                return bytes(self.output)
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:  # the other end has gone
+                return bytes(self.output)
+            if not chunk:
+                return bytes(self.output)
+            self.output += chunk
+
+    def running(self):
+        self.read_output()
+        return self.process.poll() is None
+
+    def wait(self, timeout=10):
+        """The exit status, 128 + the signal for a signal."""
+        deadline = time.monotonic() + timeout
+        while self.process.poll() is None:
+            self.read_output()
+            if time.monotonic() > deadline:
+                raise AssertionError("the program did not end")
+            time.sleep(0.02)
+        self.read_output()
+        status = self.process.returncode
+        return 128 - status if status < 0 else status
+
+    def stop(self):
+        if self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.process.wait()
+        os.close(self.master)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
