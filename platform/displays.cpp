@@ -9,7 +9,6 @@ using Opener = std::unique_ptr<Display> (*)(const DisplayStreams&, std::string&)
 
 struct Driver {
   DisplayChoice choice;
-  const char* name;
   Opener open;
 };
 
@@ -19,9 +18,9 @@ std::unique_ptr<Display> open_none(const DisplayStreams& /*streams*/, std::strin
 
 // In the order tried when no display is named.
 constexpr std::array<Driver, 3> drivers{{
-    {DisplayChoice::window, "window", open_window_display},
-    {DisplayChoice::terminal, "terminal", open_terminal_display},
-    {DisplayChoice::none, "none", open_none},
+    {DisplayChoice::window, open_window_display},
+    {DisplayChoice::terminal, open_terminal_display},
+    {DisplayChoice::none, open_none},
 }};
 
 }  // namespace
