@@ -22,6 +22,8 @@
 #include "platform/display_window_keys.h"
 #include "platform/display_window_layout.h"
 #include "platform/display_window_picture.h"
+#include "platform/display_window_surface.h"
+#include "platform/display_window_texture.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 
@@ -102,7 +104,7 @@ class KeyBuffer {
   std::size_t count_ = 0;
 };
 
-// SDL's video, its window and its renderer, ended in the reverse order of their making.
+// SDL's video and its window, ended in the reverse order of their making.
 struct SdlVideo {
   SdlVideo() = default;
   SdlVideo(const SdlVideo&) = delete;
@@ -112,21 +114,16 @@ struct SdlVideo {
 struct WindowDeleter {
   void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
 };
-struct RendererDeleter {
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-};
 using WindowHandle = std::unique_ptr<SDL_Window, WindowDeleter>;
-using RendererHandle = std::unique_ptr<SDL_Renderer, RendererDeleter>;
 
 class WindowDisplay final : public Display {
  public:
   WindowDisplay(const DisplayStreams& streams, std::unique_ptr<SdlVideo> video, WindowHandle window,
-                RendererHandle renderer)
+                std::unique_ptr<WindowCanvas> canvas)
       : streams_(streams),
         video_(std::move(video)),
         window_(std::move(window)),
-        renderer_(std::move(renderer)),
-        picture_(renderer_.get()) {}
+        picture_(std::move(canvas)) {}
 
   void mode_changed(const Screen& screen) override {
     if (!screen.graphics()) {
@@ -347,8 +344,7 @@ class WindowDisplay final : public Display {
   DisplayStreams streams_;
   std::unique_ptr<SdlVideo> video_;
   WindowHandle window_;
-  RendererHandle renderer_;
-  WindowPicture picture_;
+  WindowPicture picture_;  // destroyed before the window it draws in
   bool shown_ = false;
   const std::int64_t cheap_clock_lag_ = window_clock::cheap_lag();
   std::int64_t next_events_ = 0;
@@ -389,6 +385,17 @@ bool renders_on_processor(SDL_Renderer* renderer) {
   return false;
 }
 
+// Whether the renderer's pictures are drawn by the processor: OpenGL in software, unless the
+// user chose that renderer, or SDL's own software renderer, chosen or not.
+bool drawn_by_processor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+      std::string_view{info.name} == "software") {
+    return true;
+  }
+  return renders_on_processor(renderer) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr;
+}
+
 std::string sdl_error(const char* doing) {
   std::string reason = doing;
   const char* error = SDL_GetError();
@@ -416,8 +423,8 @@ std::unique_ptr<Display> open_window_display(const DisplayStreams& streams, std:
   // Only a desktop's own drivers show the window to anyone; SDL would otherwise fall back to
   // drawing off screen. SDL_VIDEODRIVER, when the user sets it, still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-  // SDL's software renderer draws straight into the window's shared memory, not through an
-  // OpenGL texture of its own.
+  // The window's memory, where the processor draws, is the X server's shared memory, not an
+  // OpenGL texture of SDL's own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_LogSetOutputFunction(discard_log, nullptr);
 
@@ -440,29 +447,34 @@ std::unique_ptr<Display> open_window_display(const DisplayStreams& streams, std:
     return nullptr;
   }
   RendererHandle renderer{SDL_CreateRenderer(window.get(), -1, 0)};
-  if (renderer && renders_on_processor(renderer.get()) &&
-      SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr) {
-    // OpenGL drawn by the processor (a desktop without a graphics card, a virtual one) spends
-    // many threads on each frame; SDL's own software renderer, straight into the window's
-    // shared memory, does the same work on one for a fraction of the time.
+  std::unique_ptr<WindowCanvas> canvas;
+  if (!renderer || drawn_by_processor(renderer.get())) {
+    // With no graphics card to scale the picture, the processor draws it straight into the
+    // window's memory, shared with the X server, and only the rows that changed: OpenGL drawn
+    // by the processor would spend many threads on each whole frame, and SDL's own software
+    // renderer would scale and send the whole window each time.
     renderer.reset();
     window = make_window();
-    if (window) {
-      renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
-    }
-    if (!renderer) {  // no window memory to draw in (Wayland): OpenGL after all
+    if (window && SurfaceCanvas::usable(window.get())) {
+      canvas = std::make_unique<SurfaceCanvas>(window.get());
+    } else {
+      // No window memory to draw in (Wayland), or in a format not written here: a renderer
+      // after all, on a window of its own.
       window = make_window();
       renderer.reset(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
     }
   }
-  if (!window || !renderer) {
+  if (renderer) {
+    canvas = std::make_unique<TextureCanvas>(std::move(renderer));
+  }
+  if (!window || !canvas) {
     why_not = "hypotrochoid: no window: " + sdl_error("cannot draw in the window");
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window.get(), window_layout::monitor_frame.width / 4,
                            window_layout::monitor_frame.height / 4);
   return std::make_unique<WindowDisplay>(streams, std::move(video), std::move(window),
-                                         std::move(renderer));
+                                         std::move(canvas));
 }
 
 }  // namespace host

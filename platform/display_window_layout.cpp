@@ -9,6 +9,15 @@ namespace {
 // the even pixels are worth a narrow border, not a wide one.
 constexpr int whole_multiple_least_percent = 90;
 
+// The first destination pixel whose source pixel is `source` or later: the least d with
+// (2d + 1) * source_length >= 2 * destination_length * source, rounded up.
+int first_destination_from(int source, int source_length, int destination_length) {
+  const long long over = 2LL * destination_length * source - source_length;
+  const long long by = 2LL * source_length;
+  const long long first = over <= 0 ? 0 : (over + by - 1) / by;
+  return static_cast<int>(std::min<long long>(first, destination_length));
+}
+
 Frame centred(Size output, int width, int height) {
   return Frame{(output.width - width) / 2, (output.height - height) / 2, width, height};
 }
@@ -41,6 +50,16 @@ Frame picture_frame(Size output) {
     height = multiple * monitor_frame.height;
   }
   return centred(output, std::max(width, 1), std::max(height, 1));
+}
+
+int source_under(int destination, int source_length, int destination_length) {
+  return static_cast<int>((2LL * destination + 1) * source_length / (2LL * destination_length));
+}
+
+Span destinations_showing(int first_source, int last_source, int source_length,
+                          int destination_length) {
+  return Span{first_destination_from(first_source, source_length, destination_length),
+              first_destination_from(last_source + 1, source_length, destination_length)};
 }
 
 }  // namespace host::window_layout

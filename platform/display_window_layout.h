@@ -28,4 +28,17 @@ Size first_window_size(Size desktop);
 // otherwise the largest 4:3 frame the output holds (nearest scaling keeps it crisp).
 Frame picture_frame(Size output);
 
+// Which of `source_length` pixels stretched over `destination_length` the destination pixel
+// `destination` shows: the one under its centre, as nearest scaling takes it.
+int source_under(int destination, int source_length, int destination_length);
+
+// The destination pixels [first, end) that show the source pixels first_source..last_source;
+// empty where shrinking skips them all.
+struct Span {
+  int first;
+  int end;
+};
+Span destinations_showing(int first_source, int last_source, int source_length,
+                          int destination_length);
+
 }  // namespace host::window_layout

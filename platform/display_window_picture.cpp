@@ -4,9 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/display_window_clock.h"
-#include "platform/display_window_layout.h"
 #include "platform/screen.h"
 
 namespace host {
@@ -24,76 +24,66 @@ constexpr double busy_present_share = 0.02;
 // The plot runs flat out when it keeps the thread busy this much of the time between frames;
 // at a set pace it mostly sleeps.
 constexpr double busy_share = 0.5;
+// Changed rows at most this far apart are sent as one run.
+constexpr int rows_sent_together = 4;
 
 }  // namespace
 
-WindowPicture::~WindowPicture() {
-  if (texture_ != nullptr) {
-    SDL_DestroyTexture(texture_);
-  }
+WindowPicture::WindowPicture(std::unique_ptr<WindowCanvas> canvas) : canvas_(std::move(canvas)) {
+  changed_.reserve(Screen::max_height);
 }
 
 bool WindowPicture::set_mode(int width, int height) {
   uploaded_ = false;
-  if (texture_ != nullptr && width_ == width && height_ == height) {
-    return true;
-  }
-  if (texture_ != nullptr) {
-    SDL_DestroyTexture(texture_);
-  }
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               width, height);
-  if (texture_ == nullptr) {
+  has_mode_ = canvas_->set_size(width, height);
+  return has_mode_;
+}
+
+bool WindowPicture::find_changed_rows(const Screen& screen) {
+  changed_.clear();
+  const int height = screen.height();
+  if (!uploaded_ || palette_ != screen.palette()) {
+    changed_.push_back(RowRun{0, height - 1, 0, screen.width() - 1});
     return false;
   }
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  width_ = width;
-  height_ = height;
+  const std::uint8_t* pixels = screen.pixels();
+  const auto row_bytes = static_cast<std::size_t>(screen.width());
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* now = pixels + static_cast<std::size_t>(y) * row_bytes;
+    const std::uint8_t* shown = uploaded_pixels_.data() + static_cast<std::size_t>(y) * row_bytes;
+    if (std::memcmp(now, shown, row_bytes) == 0) {
+      continue;
+    }
+    // The row differs somewhere, so both searches stop within it.
+    int first = 0;
+    while (now[first] == shown[first]) {
+      ++first;
+    }
+    int last = screen.width() - 1;
+    while (now[last] == shown[last]) {
+      --last;
+    }
+    // Rows a few apart go as one: drawing a row again costs less than another rectangle.
+    if (!changed_.empty() && y - changed_.back().last <= rows_sent_together) {
+      RowRun& run = changed_.back();
+      run.last = y;
+      run.first_column = std::min(run.first_column, first);
+      run.last_column = std::max(run.last_column, last);
+    } else {
+      changed_.push_back(RowRun{y, y, first, last});
+    }
+  }
   return true;
 }
 
-// Copies the rows that changed since the last upload through the palette into the texture.
-void WindowPicture::upload(const Screen& screen) {
-  const int width = screen.width();
-  const int height = screen.height();
+// What the window now shows, row for row.
+void WindowPicture::remember(const Screen& screen) {
   const std::uint8_t* pixels = screen.pixels();
-  const auto row_bytes = static_cast<std::size_t>(width);
-  int first = 0;
-  int last = height - 1;
-  if (uploaded_ && palette_ == screen.palette()) {
-    while (first < height &&
-           std::memcmp(pixels + first * row_bytes, uploaded_pixels_.data() + first * row_bytes,
-                       row_bytes) == 0) {
-      ++first;
-    }
-    while (last > first &&
-           std::memcmp(pixels + last * row_bytes, uploaded_pixels_.data() + last * row_bytes,
-                       row_bytes) == 0) {
-      --last;
-    }
-  }
-  if (first < height) {
-    const SDL_Rect rows{0, first, width, last - first + 1};
-    void* locked = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, &rows, &locked, &pitch) != 0) {
-      return;
-    }
-    std::array<std::uint32_t, 256> colours{};
-    for (int i = 0; i < screen.mode().colours; ++i) {
-      colours[static_cast<std::size_t>(i)] = 0xFF000000u | screen.palette()[i];
-    }
-    auto* out = static_cast<std::uint8_t*>(locked);
-    for (int y = first; y <= last; ++y, out += pitch) {
-      const std::uint8_t* in = pixels + y * row_bytes;
-      auto* row = reinterpret_cast<std::uint32_t*>(out);
-      for (int x = 0; x < width; ++x) {
-        row[x] = colours[in[x]];
-      }
-    }
-    SDL_UnlockTexture(texture_);
-    const std::size_t begin = first * row_bytes;
-    std::memcpy(uploaded_pixels_.data() + begin, pixels + begin, (last + 1) * row_bytes - begin);
+  const auto row_bytes = static_cast<std::size_t>(screen.width());
+  for (const RowRun& run : changed_) {
+    const std::size_t begin = static_cast<std::size_t>(run.first) * row_bytes;
+    const std::size_t end = static_cast<std::size_t>(run.last + 1) * row_bytes;
+    std::memcpy(uploaded_pixels_.data() + begin, pixels + begin, end - begin);
   }
   uploaded_ = true;
   palette_ = screen.palette();
@@ -101,21 +91,17 @@ void WindowPicture::upload(const Screen& screen) {
 }
 
 void WindowPicture::present(const Screen& screen, std::int64_t now) {
-  if (texture_ == nullptr) {
+  if (!has_mode_) {
     return;
   }
+  bool whole = redraw_;
   if (!uploaded_ || uploaded_changes_ != screen.changes()) {
-    upload(screen);
+    whole = !find_changed_rows(screen) || whole;
+  } else {
+    changed_.clear();
   }
-  int width = 0;
-  int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const window_layout::Frame frame = window_layout::picture_frame({width, height});
-  const SDL_Rect target{frame.x, frame.y, frame.width, frame.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-  SDL_RenderPresent(renderer_);
+  canvas_->show(screen, changed_, whole);
+  remember(screen);
   redraw_ = false;
   schedule_next_frame(now);
 }

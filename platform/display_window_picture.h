@@ -1,23 +1,21 @@
-// The screen's picture in the window: the indexed screen through its palette into a streaming
-// texture, presented in its 4:3 frame at most 60 times a second, and more seldom while the plot
-// runs flat out, so that presenting costs it little.
+// The screen's picture in the window: the rows that changed since the last frame, through the
+// palette onto the window's canvas, presented in its 4:3 frame at most 60 times a second, and
+// more seldom while the plot runs flat out, so that presenting costs it little.
 #pragma once
-
-#include <SDL_render.h>
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "platform/display_window_canvas.h"
 #include "platform/screen.h"
 
 namespace host {
 
 class WindowPicture {
  public:
-  explicit WindowPicture(SDL_Renderer* renderer) : renderer_(renderer) {}
-  ~WindowPicture();
-  WindowPicture(const WindowPicture&) = delete;
-  WindowPicture& operator=(const WindowPicture&) = delete;
+  explicit WindowPicture(std::unique_ptr<WindowCanvas> canvas);
 
   // A graphics mode of this size is set: the next frame shows it whole.
   bool set_mode(int width, int height);
@@ -26,7 +24,7 @@ class WindowPicture {
 
   // Whether the window shows something other than the screen.
   bool stale(const Screen& screen) const {
-    return texture_ != nullptr && (redraw_ || !uploaded_ || uploaded_changes_ != screen.changes());
+    return has_mode_ && (redraw_ || !uploaded_ || uploaded_changes_ != screen.changes());
   }
   // When the next frame may be presented.
   std::int64_t next_frame() const { return next_frame_; }
@@ -35,16 +33,18 @@ class WindowPicture {
   void present(const Screen& screen, std::int64_t now);
 
  private:
-  void upload(const Screen& screen);
+  // Gathers the rows that differ from the last frame's into `changed_`; false when the whole
+  // screen must go (the first frame of a mode, a new palette).
+  bool find_changed_rows(const Screen& screen);
+  void remember(const Screen& screen);
   void schedule_next_frame(std::int64_t frame_start);
 
-  SDL_Renderer* renderer_;
-  SDL_Texture* texture_ = nullptr;
-  // The screen as last uploaded, so that only the rows that changed go again.
+  std::unique_ptr<WindowCanvas> canvas_;
+  bool has_mode_ = false;
+  // The screen as last shown, so that only the rows that changed go again.
   std::array<std::uint8_t, Screen::max_width * Screen::max_height> uploaded_pixels_{};
+  std::vector<RowRun> changed_;
   const std::uint32_t* palette_ = nullptr;
-  int width_ = 0;
-  int height_ = 0;
   bool uploaded_ = false;
   bool redraw_ = false;
   std::uint64_t uploaded_changes_ = 0;

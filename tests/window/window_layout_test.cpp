@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
+using host::window_layout::destinations_showing;
 using host::window_layout::first_window_size;
 using host::window_layout::Frame;
 using host::window_layout::picture_frame;
 using host::window_layout::Size;
+using host::window_layout::source_under;
+using host::window_layout::Span;
 
 struct FirstSizeCase {
   Size desktop;
@@ -72,6 +76,58 @@ TEST(WindowLayout, FrameAlwaysFitsAndKeepsFourByThree) {
       const bool fills = f.width == width || f.height == height;
       const bool whole = f.width % 640 == 0 && f.height == f.width / 4 * 3;
       ASSERT_TRUE(fills || whole) << width << "x" << height;
+    }
+  }
+}
+
+struct SourceCase {
+  int destination;
+  int source_length;
+  int destination_length;
+  int source;
+};
+
+TEST(WindowLayout, EachPixelShowsTheSourcePixelUnderItsCentre) {
+  const SourceCase cases[] = {
+      {0, 640, 1280, 0},      {1, 640, 1280, 0}, {2, 640, 1280, 1},
+      {1279, 640, 1280, 639}, {4, 200, 960, 0},  {5, 200, 960, 1},
+      {959, 200, 960, 199},  // 4.8 rows each
+      {1, 350, 480, 1},       {2, 350, 480, 1},  {479, 350, 480, 349},
+      {2, 320, 1024, 0},      {3, 320, 1024, 1}, {1023, 320, 1024, 319},
+      {1, 640, 512, 1},       {2, 640, 512, 3},  // shrinking skips column 2
+      {511, 640, 512, 639},   {0, 480, 1, 240},  // a frame of one pixel: the middle
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(source_under(c.destination, c.source_length, c.destination_length), c.source)
+        << c.destination << " of " << c.destination_length << " from " << c.source_length;
+  }
+}
+
+// The rows redrawn for a change are exactly those that show it: none missed, none extra.
+TEST(WindowLayout, DestinationsShowingAreExactlyThoseWhoseSourceIsInTheRange) {
+  const Size stretches[] = {{480, 960}, {200, 960},  {350, 768}, {480, 384},
+                            {200, 150}, {350, 1080}, {480, 1}};
+  for (const Size& stretch : stretches) {
+    const int source_length = stretch.width;
+    const int destination_length = stretch.height;
+    for (int first = 0; first < source_length; first += 7) {
+      for (const int length : {1, 2, 5, 40}) {
+        const int last = std::min(first + length - 1, source_length - 1);
+        const Span got = destinations_showing(first, last, source_length, destination_length);
+        ASSERT_LE(0, got.first);
+        ASSERT_LE(got.first, got.end);
+        ASSERT_LE(got.end, destination_length);
+        for (int d = 0; d < destination_length; ++d) {
+          const int source = source_under(d, source_length, destination_length);
+          const bool shows = first <= source && source <= last;
+          ASSERT_EQ(shows, got.first <= d && d < got.end)
+              << "row " << d << " of " << destination_length << " from " << source_length
+              << ", change " << first << ".." << last;
+        }
+        if (destination_length >= source_length) {
+          ASSERT_LT(got.first, got.end) << "a stretched row is never skipped";
+        }
+      }
     }
   }
 }

@@ -208,6 +208,41 @@ def case_resizing(program, desktop, directory):
         check(run.program.wait() == 129, "a key then ends the held fault")
 
 
+# adapter, renderer, window size, the picture's frame in it: typing redraws only the rows it
+# changes, and they must land where a whole redraw would put them, at any scale.
+TYPED_AFTER_RESIZE = [
+    ("vga", "", (1024, 768), (0, 0, 1024, 768)),
+    ("ega", "", (1000, 500), (180, 10, 640, 480)),
+    ("cga", "", (512, 512), (0, 64, 512, 384)),
+    ("cga", "software", (1280, 1000), (0, 20, 1280, 960)),
+    ("ega", "opengl", (1024, 768), (0, 0, 1024, 768)),
+]
+
+
+def case_typing_after_resizing(program, desktop, directory):
+    """Typed into a resized window, the prompts show as the screen has them, scaled to the
+    frame, letterboxed."""
+    for adapter, renderer, size, frame in TYPED_AFTER_RESIZE:
+        settings = {"HYPOTROCHOID_ADAPTER": adapter}
+        if renderer:
+            settings["SDL_RENDER_DRIVER"] = renderer
+        label = "%s %s %dx%d" % ((adapter, renderer or "default renderer") + size)
+        with Run(program, desktop, directory, settings) as run:
+            run.desktop.tool("xdotool", "windowmove", str(run.window), "0", "0")
+            run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window), *map(str, size))
+            run.desktop.type_text("39")
+            run.desktop.keys("BackSpace", "Return")  # an erased character leaves no trace
+            run.desktop.type_text("2")
+            typed = run.steady_capture()
+            run.desktop.keys("Return")
+            run.screenshot_written()
+            expected = letterboxed(read_png(run.screenshot), size, frame)
+            check(typed == expected, "%s: the typed prompts differ in %d pixels, first %s"
+                  % (label, typed.differences(expected), typed.first_difference(expected)))
+            run.desktop.keys("x")
+            check(run.program.wait() == 0, label + ": a key ends the plot with status 0")
+
+
 # adapter, renderer, replies, status, fault number, fault text
 FAULTS = [
     ("vga", "", ("3", "1e19"), 129, 1, "invalid"),         # 640 x 480: at the first dot
@@ -311,6 +346,7 @@ CASES = {
     "typing_and_key": case_typing_and_key,
     "keys_that_count": case_keys_that_count,
     "resizing": case_resizing,
+    "typing_after_resizing": case_typing_after_resizing,
     "fault_holds_picture": case_fault_holds_picture,
     "closing_window": case_closing_window,
     "scripted_input": case_scripted_input,
