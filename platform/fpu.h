@@ -58,7 +58,9 @@ inline std::uint16_t status_word() {
 }  // namespace detail
 
 // Settles what the arithmetic since the last service call owes: the reports of lost angles,
-// then the fault, if one was raised, which ends the program.
+// then the fault, if one was raised, which ends the program. One read of the status word per
+// call costs the plot less than testing every stored value would: counts kept per store chain
+// one dot's work to the next through memory, and branches there cost registers.
 inline void raise_pending() {
   const std::uint16_t status = detail::status_word();
   if ((status & detail::fault_flags) | detail::owed.lost_angles | detail::owed.failed_conversions)
