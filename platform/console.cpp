@@ -15,6 +15,7 @@
 
 #include "platform/fpu.h"
 #include "platform/machine.h"
+#include "platform/write_all.h"
 
 namespace host {
 namespace {
@@ -34,19 +35,6 @@ bool is_character_device(int fd) {
 
 bool is_terminal(int fd) {
   return is_open(fd) && isatty(fd) == 1;
-}
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return;  // a stream that cannot be written loses its output, as the PC's did
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 bool bytes_waiting(int fd) {

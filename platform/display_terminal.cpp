@@ -20,6 +20,7 @@
 #include "platform/display_terminal_cells.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
+#include "platform/write_all.h"
 
 namespace host {
 namespace {
@@ -51,21 +52,6 @@ std::int64_t monotonic_now() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * nanoseconds_per_second + now.tv_nsec;
-}
-
-// Safe in a signal handler.
-bool write_all(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 TerminalSize size_of(int fd) {

@@ -26,6 +26,7 @@
 #include "platform/display_window_texture.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
+#include "platform/write_all.h"
 
 namespace host {
 namespace {
@@ -34,19 +35,6 @@ namespace {
 constexpr std::int64_t event_interval = window_clock::nanoseconds_per_second / 120;
 // While waiting for a key with nothing to show, how long each wait for an event may last.
 constexpr int idle_wait_milliseconds = 250;
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 // SDL, and the graphics drivers under it, can write warnings to standard error while they
 // start; the user's terminal is no place for them.

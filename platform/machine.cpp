@@ -8,6 +8,7 @@
 
 #include "platform/fpu.h"
 #include "platform/screenshot.h"
+#include "platform/write_all.h"
 
 namespace host {
 namespace {
@@ -15,8 +16,7 @@ namespace {
 Machine the_machine;
 
 void write_line(int fd, const std::string& line) {
-  const std::string text = line + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(fd, text.data(), text.size());
+  write_all(fd, line + "\n");
 }
 
 // A break ends the program at once with the signal's own status; only the terminal is put
