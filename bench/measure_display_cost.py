@@ -10,8 +10,7 @@ import time
 
 from benchmark_rows import Row, failed, rate, skipped
 from desktop_access import desktop, desktop_missing, tmux_missing, tmux_session
-from program_process import (Descriptors, Program, cpu_seconds, devnull, environment,
-                             run_to_end, wait_until_read)
+from program_process import cpu_seconds, environment, plotting, run_to_end
 
 SECONDS = 10.0
 SHARE_TARGET = "< 2% of one core"
@@ -58,13 +57,9 @@ def cpu_over(process_cpu_seconds):
 
 def window_share(context):
     figure = "4 window CPU, default pace"
-    with desktop.VirtualDesktop() as virtual_desktop, Descriptors() as fds:
-        reader, writer = fds.add(*os.pipe())
-        sink = fds.add(devnull())
+    with desktop.VirtualDesktop() as virtual_desktop:
         env = environment({"HYPOTROCHOID_DISPLAY": "window"}, virtual_desktop.environment())
-        with Program(context.program, env, reader, sink, sink) as run:
-            os.write(writer, b"3\n2\n")
-            wait_until_read(writer)
+        with plotting(context.program, env) as (run, writer):
             time.sleep(0.3)  # the window is up and the plot under way
             threads_before = run.thread_cpu_seconds()
             used, seconds = cpu_over(run.cpu_seconds)

@@ -6,7 +6,7 @@ import statistics
 import time
 
 from benchmark_rows import Row, failed, milliseconds
-from program_process import Descriptors, Program, devnull, environment, wait_until_read
+from program_process import environment, plotting
 
 FIGURE = "3 key to exit"
 TARGET = "median <= 5 ms"
@@ -15,23 +15,18 @@ SETTINGS = {"HYPOTROCHOID_DISPLAY": "none", "HYPOTROCHOID_SPEED": "max"}
 
 
 def one_run(program):
-    with Descriptors() as fds:
-        reader, writer = fds.add(*os.pipe())
-        sink = fds.add(devnull())
-        with Program(program, environment(SETTINGS), reader, sink, sink) as run:
-            os.write(writer, b"3\n2\n")
-            wait_until_read(writer)
-            time.sleep(0.1)  # the plot is under way
-            if not run.running():
-                raise RuntimeError("the program ended before the key, status %s" % run.status)
-            typed = time.perf_counter()
-            os.write(writer, b"k")
-            ended = run.wait_for_end(5)
-            if ended is None:
-                raise RuntimeError("the program did not end within 5 s of the key")
-            if run.status != 0:
-                raise RuntimeError("the program ended with status %d" % run.status)
-            return ended - typed
+    with plotting(program, environment(SETTINGS)) as (run, writer):
+        time.sleep(0.1)  # the plot is under way
+        if not run.running():
+            raise RuntimeError("the program ended before the key, status %s" % run.status)
+        typed = time.perf_counter()
+        os.write(writer, b"k")
+        ended = run.wait_for_end(5)
+        if ended is None:
+            raise RuntimeError("the program did not end within 5 s of the key")
+        if run.status != 0:
+            raise RuntimeError("the program ended with status %d" % run.status)
+        return ended - typed
 
 
 def measure(context):

@@ -5,7 +5,7 @@ import os
 import time
 
 from benchmark_rows import Row, failed
-from program_process import Descriptors, Program, devnull, environment, wait_until_read
+from program_process import environment, plotting
 
 SECONDS = 10
 SAMPLE_INTERVAL = 0.1
@@ -14,26 +14,21 @@ SETTINGS = {"HYPOTROCHOID_DISPLAY": "none", "HYPOTROCHOID_SPEED": "max"}
 
 def plot_sizes(program):
     """Resident sizes in kB, sampled every 100 ms over the plot, and the peak."""
-    with Descriptors() as fds:
-        reader, writer = fds.add(*os.pipe())
-        sink = fds.add(devnull())
-        with Program(program, environment(SETTINGS), reader, sink, sink) as run:
-            os.write(writer, b"3\n2\n")
-            wait_until_read(writer)
-            start = time.monotonic()
-            samples = []
-            for n in range(int(SECONDS / SAMPLE_INTERVAL)):
-                # On a schedule of its own, so that the samples do not drift late.
-                time.sleep(max(0.0, start + n * SAMPLE_INTERVAL - time.monotonic()))
-                samples.append(run.status_field_kb("VmRSS"))
-            peak = run.status_field_kb("VmHWM")
-            # What of it is the program's own memory, and what the libraries' mapped pages.
-            parts = run.status_field_kb("RssAnon"), run.status_field_kb("RssFile")
-            if not run.running():
-                raise RuntimeError("the program ended during the plot, status %s" % run.status)
-            os.write(writer, b"k")
-            run.wait(5)
-            return samples, peak, parts
+    with plotting(program, environment(SETTINGS)) as (run, writer):
+        start = time.monotonic()
+        samples = []
+        for n in range(int(SECONDS / SAMPLE_INTERVAL)):
+            # On a schedule of its own, so that the samples do not drift late.
+            time.sleep(max(0.0, start + n * SAMPLE_INTERVAL - time.monotonic()))
+            samples.append(run.status_field_kb("VmRSS"))
+        peak = run.status_field_kb("VmHWM")
+        # What of it is the program's own memory, and what the libraries' mapped pages.
+        parts = run.status_field_kb("RssAnon"), run.status_field_kb("RssFile")
+        if not run.running():
+            raise RuntimeError("the program ended during the plot, status %s" % run.status)
+        os.write(writer, b"k")
+        run.wait(5)
+        return samples, peak, parts
 
 
 def measure(context):

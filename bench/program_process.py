@@ -2,6 +2,7 @@
 streams and settings a measurement chooses, watched through /proc, and always ended and reaped.
 """
 
+import contextlib
 import errno
 import fcntl
 import os
@@ -181,6 +182,19 @@ class Descriptors:
             except OSError:
                 pass
         return False
+
+
+@contextlib.contextmanager
+def plotting(path, env, replies=b"3\n2\n"):
+    """The program with a pipe for standard input and its output thrown away, once it has read
+    `replies`: yields (the running Program, the pipe's writing end, for the key)."""
+    with Descriptors() as fds:
+        reader, writer = fds.add(*os.pipe())
+        sink = fds.add(devnull())
+        with Program(path, env, reader, sink, sink) as run:
+            os.write(writer, replies)
+            wait_until_read(writer)
+            yield run, writer
 
 
 def run_to_end(argv, timeout, env=None):
