@@ -41,7 +41,6 @@ void install_break_handlers() {
 void start(const Settings& settings, const StandardStreams& streams) {
   Machine& m = the_machine;
   m.settings = settings;
-  m.streams = streams;
   m.adapter = settings.adapter;
   m.screen.set_text_mode();
   m.graphics = GraphicsState{};
@@ -90,7 +89,7 @@ void take_screenshot() {
   }
   std::string error;
   if (!write_screenshot(m.screen, m.settings.screenshot, error)) {
-    write_line(m.streams.error,
+    write_line(m.console.streams().error,
                "hypotrochoid: cannot write screenshot " + m.settings.screenshot + ": " + error);
   }
 }

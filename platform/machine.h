@@ -24,7 +24,6 @@ struct GraphicsState {
 
 struct Machine {
   Settings settings;
-  StandardStreams streams;
   Adapter adapter = Adapter::vga;
   // Null when the display that was asked for could not be had: then no mode is accepted.
   std::unique_ptr<Display> display;

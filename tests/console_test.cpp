@@ -382,7 +382,7 @@ TEST(Scanf, AnEmptyLineCompletesNoReadItWaitsForMore) {
   std::thread typist([&] {
     // Once the empty lines have been taken, give the read time to return if it were going to.
     int waiting = 1;
-    while (ioctl(host::machine().streams.input, FIONREAD, &waiting) == 0 && waiting > 0) {
+    while (ioctl(host::machine().console.streams().input, FIONREAD, &waiting) == 0 && waiting > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
