@@ -46,7 +46,8 @@ void start(const Settings& settings, const StandardStreams& streams) {
   m.graphics = GraphicsState{};
   m.graphics.colour = 7;
   m.console.start(streams);
-  m.key_after_tests = -1;
+  m.key_after_tests =
+      settings.key_after ? static_cast<std::int64_t>(*settings.key_after) : std::int64_t{-1};
   fpu::reset();
   install_break_handlers();
 }

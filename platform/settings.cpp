@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -8,11 +9,20 @@
 namespace host {
 namespace {
 
+// Values are names a user types: `VGA` is `vga`.
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 template <class T, std::size_t N>
 bool pick(std::string_view value, const std::array<std::pair<std::string_view, T>, N>& names,
           T& result) {
   for (const auto& [name, choice] : names) {
-    if (value == name) {
+    if (same_ignoring_case(value, name)) {
       result = choice;
       return true;
     }
@@ -83,7 +93,7 @@ bool read_settings(const Environment& environment, Settings& settings, std::stri
   if (const auto value = value_of("HYPOTROCHOID_SPEED"); !value.empty()) {
     std::uint32_t dots = 0;
     const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), dots);
-    if (value == "max") {
+    if (same_ignoring_case(value, "max")) {
       settings.speed = 0;
     } else if (status == std::errc{} && end == value.data() + value.size() && dots > 0 &&
                dots <= fastest_pace) {
@@ -93,6 +103,15 @@ bool read_settings(const Environment& environment, Settings& settings, std::stri
                       "max, or dots per second from 1 to " + std::to_string(fastest_pace));
       return false;
     }
+  }
+  if (const auto value = value_of("HYPOTROCHOID_KEY_AFTER"); !value.empty()) {
+    std::uint64_t batches = 0;
+    const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), batches);
+    if (status != std::errc{} || end != value.data() + value.size()) {
+      error = unknown("HYPOTROCHOID_KEY_AFTER", value, "a whole number of batches, 0 or more");
+      return false;
+    }
+    settings.key_after = batches;
   }
   settings.screenshot = std::string{value_of("HYPOTROCHOID_SCREENSHOT")};
   return true;

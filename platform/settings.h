@@ -1,5 +1,6 @@
 // The host's settings, read from HYPOTROCHOID_ environment variables: which display shows the
-// screen, which adapter the PC has, how fast the plot runs, where screenshots go.
+// screen, which adapter the PC has, how fast the plot runs, where screenshots go, and a scripted
+// key press.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@ struct Settings {
   // Dots per second, 0 for as fast as it goes; unset, the display's own default.
   std::optional<std::uint32_t> speed;
   std::string screenshot;  // empty: none
+  // A scripted key press once this many batches have been drawn; unset, keys come from input.
+  std::optional<std::uint64_t> key_after;
 };
 
 using Environment = std::function<const char*(const char*)>;

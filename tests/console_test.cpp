@@ -672,9 +672,10 @@ TEST(Kbhit, AClosedPipeAtItsEndHasNoKey) {
 class KeyAfterTests : public testing::TestWithParam<int> {};
 
 TEST_P(KeyAfterTests, TheTestAfterTheChosenNumberReportsAKey) {
-  MachineRun run{""};
   const int passes = GetParam();
-  host::machine().key_after_tests = passes;
+  host::Settings settings;
+  settings.key_after = passes;
+  MachineRun run{"", settings, InputKind::pipe};
   for (int i = 0; i < passes; ++i) {
     EXPECT_EQ(pc::kbhit(), 0) << "test " << i + 1;
   }

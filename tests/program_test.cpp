@@ -232,6 +232,28 @@ TEST(Program, AnUnwritableScreenshotIsReportedAndTheRunGoesOn) {
   EXPECT_NE(result.error.find("hypotrochoid: cannot write screenshot"), std::string::npos);
 }
 
+// A scripted key ends the plot after exactly the batches asked for, at any pace.
+TEST(Program, AScriptedKeyDrawsTheSameBatchesAtEveryPace) {
+  const auto picture_after = [](const char* batches, const char* speed) {
+    const std::string screenshot = temporary_path("scripted.png");
+    const ProgramResult result = Program{
+        {std::string{"HYPOTROCHOID_KEY_AFTER="} + batches,
+         std::string{"HYPOTROCHOID_SPEED="} + speed,
+         "HYPOTROCHOID_SCREENSHOT=" +
+             screenshot}}.run_with_file("2.5\n3\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, both_prompts);
+    const testing_support::Picture picture = testing_support::read_png(screenshot);
+    std::remove(screenshot.c_str());
+    return picture.rgb;
+  };
+  const auto flat_out = picture_after("40", "max");
+  ASSERT_FALSE(flat_out.empty());
+  EXPECT_EQ(picture_after("40", "40000"), flat_out);
+  EXPECT_NE(picture_after("39", "max"), flat_out) << "the 40th batch drew nothing";
+  EXPECT_NE(picture_after("0", "max"), picture_after("1", "max"));
+}
+
 struct HostErrorCase {
   const char* setting;
   const char* variable;

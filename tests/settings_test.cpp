@@ -39,6 +39,7 @@ void expect_defaults(const Settings& settings) {
   EXPECT_EQ(settings.adapter, Adapter::vga);
   EXPECT_EQ(settings.speed, std::nullopt);
   EXPECT_EQ(settings.screenshot, "");
+  EXPECT_EQ(settings.key_after, std::nullopt);
 }
 
 TEST(Settings, NothingSetGivesTheDefaults) {
@@ -56,7 +57,8 @@ TEST(Settings, EmptyValuesCountAsUnset) {
   expect_defaults(read_accepted({{"HYPOTROCHOID_DISPLAY", ""},
                                  {"HYPOTROCHOID_ADAPTER", ""},
                                  {"HYPOTROCHOID_SPEED", ""},
-                                 {"HYPOTROCHOID_SCREENSHOT", ""}}));
+                                 {"HYPOTROCHOID_SCREENSHOT", ""},
+                                 {"HYPOTROCHOID_KEY_AFTER", ""}}));
 }
 
 struct DisplayCase {
@@ -75,7 +77,9 @@ TEST_P(DisplayValues, AreAccepted) {
 INSTANTIATE_TEST_SUITE_P(Table, DisplayValues,
                          testing::Values(DisplayCase{"window", DisplayChoice::window},
                                          DisplayCase{"terminal", DisplayChoice::terminal},
-                                         DisplayCase{"none", DisplayChoice::none}));
+                                         DisplayCase{"none", DisplayChoice::none},
+                                         DisplayCase{"Window", DisplayChoice::window},
+                                         DisplayCase{"TERMINAL", DisplayChoice::terminal}));
 
 struct AdapterCase {
   const char* value;
@@ -90,12 +94,12 @@ TEST_P(AdapterValues, AreAccepted) {
   EXPECT_EQ(settings.display, DisplayChoice::automatic);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AdapterValues,
-                         testing::Values(AdapterCase{"vga", Adapter::vga},
-                                         AdapterCase{"ega", Adapter::ega},
-                                         AdapterCase{"ega64", Adapter::ega64},
-                                         AdapterCase{"cga", Adapter::cga},
-                                         AdapterCase{"none", Adapter::none}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, AdapterValues,
+    testing::Values(AdapterCase{"vga", Adapter::vga}, AdapterCase{"ega", Adapter::ega},
+                    AdapterCase{"ega64", Adapter::ega64}, AdapterCase{"cga", Adapter::cga},
+                    AdapterCase{"none", Adapter::none}, AdapterCase{"VGA", Adapter::vga},
+                    AdapterCase{"Ega64", Adapter::ega64}));
 
 struct SpeedCase {
   const char* value;
@@ -112,7 +116,24 @@ TEST_P(SpeedValues, AreAccepted) {
 INSTANTIATE_TEST_SUITE_P(Table, SpeedValues,
                          testing::Values(SpeedCase{"max", 0}, SpeedCase{"1200", 1200},
                                          SpeedCase{"1", 1}, SpeedCase{"60", 60},
-                                         SpeedCase{"1000000000", 1000000000}));
+                                         SpeedCase{"1000000000", 1000000000}, SpeedCase{"MAX", 0}));
+
+struct KeyAfterCase {
+  const char* value;
+  std::uint64_t batches;
+};
+
+class KeyAfterValues : public testing::TestWithParam<KeyAfterCase> {};
+
+TEST_P(KeyAfterValues, AreAccepted) {
+  const Settings settings = read_accepted({{"HYPOTROCHOID_KEY_AFTER", GetParam().value}});
+  EXPECT_EQ(settings.key_after, std::optional<std::uint64_t>{GetParam().batches});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyAfterValues,
+    testing::Values(KeyAfterCase{"0", 0}, KeyAfterCase{"1", 1}, KeyAfterCase{"250", 250},
+                    KeyAfterCase{"18446744073709551615", 18446744073709551615ULL}));
 
 TEST(Settings, TheScreenshotNamePassesThroughAsItStands) {
   for (const char* name : {"/tmp/shot.png", "relative name with spaces.png", "x"}) {
@@ -156,16 +177,17 @@ TEST_P(RefusedValues, GiveOneLineNamingTheVariableTheValueAndTheAcceptedValues) 
 const std::vector<const char*> display_names{"window", "terminal", "none"};
 const std::vector<const char*> adapter_names{"vga", "ega", "ega64", "cga", "none"};
 const std::vector<const char*> speed_names{"max", "1", "1000000000"};
+const std::vector<const char*> key_after_names{"whole number", "0"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedValues,
     testing::Values(RefusedCase{"HYPOTROCHOID_DISPLAY", "fast", display_names},
-                    RefusedCase{"HYPOTROCHOID_DISPLAY", "Window", display_names},
+                    RefusedCase{"HYPOTROCHOID_DISPLAY", "windows", display_names},
                     RefusedCase{"HYPOTROCHOID_DISPLAY", "sdl", display_names},
                     RefusedCase{"HYPOTROCHOID_DISPLAY", " none", display_names},
                     RefusedCase{"HYPOTROCHOID_ADAPTER", "vga256", adapter_names},
                     RefusedCase{"HYPOTROCHOID_ADAPTER", "mcga", adapter_names},
-                    RefusedCase{"HYPOTROCHOID_ADAPTER", "EGA", adapter_names},
+                    RefusedCase{"HYPOTROCHOID_ADAPTER", "EGA 64", adapter_names},
                     RefusedCase{"HYPOTROCHOID_SPEED", "0", speed_names},
                     RefusedCase{"HYPOTROCHOID_SPEED", "-5", speed_names},
                     RefusedCase{"HYPOTROCHOID_SPEED", "+5", speed_names},
@@ -176,6 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"HYPOTROCHOID_SPEED", "fast", speed_names},
                     RefusedCase{"HYPOTROCHOID_SPEED", " 1200", speed_names},
                     RefusedCase{"HYPOTROCHOID_SPEED", "1200 ", speed_names},
-                    RefusedCase{"HYPOTROCHOID_SPEED", "12.5", speed_names}));
+                    RefusedCase{"HYPOTROCHOID_SPEED", "12.5", speed_names},
+                    RefusedCase{"HYPOTROCHOID_KEY_AFTER", "-1", key_after_names},
+                    RefusedCase{"HYPOTROCHOID_KEY_AFTER", "ten", key_after_names},
+                    RefusedCase{"HYPOTROCHOID_KEY_AFTER", "5 ", key_after_names},
+                    RefusedCase{"HYPOTROCHOID_KEY_AFTER", "18446744073709551616",
+                                key_after_names}));
 
 }  // namespace
