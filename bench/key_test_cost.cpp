@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/displays/display.h"
+#include "platform/machine/machine.h"
+#include "platform/services/graphics.h"
 #include "plotter/driver.h"
 #include "plotter/hypotrochoid.h"
 
@@ -171,14 +171,13 @@ class StandardInput {
 // A keyboard that types the replies and then never has a key: its key test asks nothing.
 class QuietKeyboard final : public host::Display {
  public:
-  void mode_changed(const host::Screen& /*screen*/) override {}
-  void update(const host::Screen& /*screen*/) override {}
-  host::TextRoute route_text(bool /*stream_is_terminal*/) const override { return {true, true}; }
-  bool visible() const override { return false; }
+  void show(const host::Screen& /*screen*/, host::Moment /*moment*/) override {}
   bool has_keyboard() const override { return true; }
-  bool key_pending() override { return false; }
-  int read_key(const host::Screen& /*screen*/) override {
-    return next_ < replies.size() ? replies[next_++] : -1;
+  int next_key(const host::Screen& /*screen*/, bool wait) override {
+    if (!wait) {
+      return host::no_key;
+    }
+    return next_ < replies.size() ? replies[next_++] : host::keyboard_closed;
   }
 
  private:
@@ -190,11 +189,12 @@ struct Plotted {
   double key_seen_after_ms;  // from the key's arrival to the plot's end; 0 for a counted end
 };
 
-void start_machine(std::unique_ptr<host::Display> display, int input, int output) {
+void start_machine(std::unique_ptr<host::Display> display, host::DisplayChoice kind, int input,
+                   int output) {
   host::Settings settings;
   settings.display = host::DisplayChoice::none;
   settings.speed = 0;  // flat out
-  host::power_on(settings, std::move(display), host::StandardStreams{input, output, output});
+  host::power_on(settings, std::move(display), kind, host::StandardStreams{input, output, output});
   pick_video_mode();
   base_colour = 3;
   pc::_getvideoconfig(&screen_config);
@@ -209,7 +209,7 @@ double rate_of(std::int64_t start_ns, std::int64_t end_ns) {
 Plotted plot_until_key(Input input, std::int64_t key_after_ns) {
   const StandardInput in{input};
   const Descriptor output{memfd_create("output", 0)};
-  start_machine(host::open_none_display(), in.fd(), output.get());
+  start_machine(host::open_none_display(), host::DisplayChoice::none, in.fd(), output.get());
   const std::int64_t start = now_ns();
   std::int64_t typed = 0;
   std::thread typist{[&] {
@@ -227,8 +227,10 @@ Plotted plot_until_key(Input input, std::int64_t key_after_ns) {
 Plotted plot_counted(std::int64_t batches) {
   Terminal terminal = open_terminal();
   const Descriptor output{memfd_create("output", 0)};
-  start_machine(std::make_unique<QuietKeyboard>(), terminal.program.get(), output.get());
-  host::machine().key_after_tests = batches;
+  start_machine(std::make_unique<QuietKeyboard>(), host::DisplayChoice::window,
+                terminal.program.get(), output.get());
+  host::Machine& m = host::machine();
+  m.console.attach(m.display.get(), m.display_kind, batches);
   const std::int64_t start = now_ns();
   draw_hypotrochoid();
   const std::int64_t end = now_ns();

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bench/bare_loop.h"
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/services/graphics.h"
 #include "plotter/driver.h"
 #include "plotter/hypotrochoid.h"
 #include "tests/machine_fixture.h"
@@ -26,7 +26,7 @@ void plot(benchmark::State& state, const std::string& replies, host::Adapter ada
     pick_video_mode();
     base_colour = 3;
     pc::_getvideoconfig(&screen_config);
-    host::machine().key_after_tests = batches_per_run;
+    testing_support::script_key_after(batches_per_run);
     state.ResumeTiming();
     draw_hypotrochoid();
     dots += static_cast<std::int64_t>(batches_per_run) * dots_per_batch;

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/services/graphics.h"
 #include "plotter/driver.h"
 #include "plotter/hypotrochoid.h"
 #include "tests/machine_fixture.h"

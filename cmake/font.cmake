@@ -1,7 +1,7 @@
 # The console fonts, generated at build time from the Schumacher "Clean" X11 fonts.
 #
 # After including this file, HYPOTROCHOID_FONT_SOURCE names the generated C++ source that
-# defines host::font_for_cell_height (platform/font.h); add it to the library that needs it.
+# defines host::font_for_cell_height (platform/screen/font.h); add it to the library that needs it.
 # A target in another directory that compiles it should also depend on hypotrochoid_font_data.
 
 find_package(ZLIB REQUIRED)

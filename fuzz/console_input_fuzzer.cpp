@@ -27,9 +27,9 @@
 
 #include "fuzz/console_replies.h"
 #include "fuzz/input_blocks.h"
-#include "platform/console.h"
-#include "platform/fpu.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/services/console.h"
+#include "platform/services/fpu.h"
 
 namespace {
 
@@ -213,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int discard = open("/dev/null", O_WRONLY);
   host::Settings settings;
   settings.display = host::DisplayChoice::none;
-  host::power_on(settings, host::open_none_display(), {input.fd(), discard, discard});
+  host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
+                 {input.fd(), discard, discard});
   read_all(layout, characters, input);
   close(discard);
   return 0;

@@ -26,10 +26,10 @@
 
 #include "fuzz/child_coverage.h"
 #include "fuzz/forked_run.h"
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/machine.h"
-#include "platform/settings.h"
+#include "platform/displays/display.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/settings.h"
+#include "platform/services/console.h"
 
 namespace {
 
@@ -59,18 +59,15 @@ Layout read_layout(std::span<const std::uint8_t> data) {
 }
 
 // The none display, which also hands the child's coverage back as the program ends: every way
-// out of the program puts the terminal back just before the process ends.
+// out of the program lets go of the display just before the process ends.
 class CoverageReportingDisplay final : public host::Display {
  public:
-  void mode_changed(const host::Screen& screen) override { none_->mode_changed(screen); }
-  void update(const host::Screen& screen) override { none_->update(screen); }
-  host::TextRoute route_text(bool stream_is_terminal) const override {
-    return none_->route_text(stream_is_terminal);
-  }
-  bool visible() const override { return none_->visible(); }
-  void restore_terminal() const noexcept override {
-    none_->restore_terminal();
-    fuzzing::send_child_coverage();
+  CoverageReportingDisplay() = default;
+  CoverageReportingDisplay(const CoverageReportingDisplay&) = delete;
+  CoverageReportingDisplay& operator=(const CoverageReportingDisplay&) = delete;
+  ~CoverageReportingDisplay() override { fuzzing::send_child_coverage(); }
+  void show(const host::Screen& screen, host::Moment moment) override {
+    none_->show(screen, moment);
   }
 
  private:
@@ -132,8 +129,9 @@ std::string fault_report(int status) {
   host::Settings settings;
   settings.display = host::DisplayChoice::none;
   settings.adapter = layout.adapter;
-  host::power_on(settings, std::make_unique<CoverageReportingDisplay>(), {input, output, error});
-  host::machine().key_after_tests = layout.key_tests;
+  settings.key_after = layout.key_tests;
+  host::power_on(settings, std::make_unique<CoverageReportingDisplay>(), host::DisplayChoice::none,
+                 {input, output, error});
   char name[] = "hypotrochoid";
   char* arguments[] = {name, nullptr};
   program_main(1, arguments);

@@ -1,6 +1,6 @@
 #include "plotter/driver.h"
 
-#include "platform/console.h"
+#include "platform/services/console.h"
 #include "plotter/hypotrochoid.h"
 
 std::int16_t base_colour = 0;

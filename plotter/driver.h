@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include "platform/services/graphics.h"
 
 // Set to 3 once a mode is accepted; the axes are drawn in colour index base_colour + 1.
 extern std::int16_t base_colour;

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/fpu.h"
-#include "platform/graphics.h"
+#include "platform/services/console.h"
+#include "platform/services/fpu.h"
+#include "platform/services/graphics.h"
 #include "plotter/driver.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/services/console.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -349,7 +349,8 @@ void power_on_writing_to_stderr(const std::string& input_bytes) {
   lseek(input, 0, SEEK_SET);
   host::Settings settings;
   settings.display = host::DisplayChoice::none;
-  host::power_on(settings, host::open_none_display(), {input, STDERR_FILENO, STDERR_FILENO});
+  host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
+                 {input, STDERR_FILENO, STDERR_FILENO});
 }
 
 // A reply too large for a single but not for a double is the coprocessor's overflow fault. Like
@@ -412,7 +413,8 @@ TEST(Scanf, AfterTheEndOfATerminalsInputTheSecondReadDoesNotWaitForALine) {
   settings.display = host::DisplayChoice::none;
   const int output = testing_support::memory_file("output");
   const int error = testing_support::memory_file("error");
-  host::power_on(settings, host::open_none_display(), {terminal.slave(), output, error});
+  host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
+                 {terminal.slave(), output, error});
   terminal.type("\x04");  // the terminal's end of input
   float value = unset_value;
   EXPECT_EQ(pc::scanf("%f", &value), -1);
@@ -579,7 +581,8 @@ TEST(Output, ToACharacterDeviceIsWrittenByEachPrintf) {
   const int error = testing_support::memory_file("error");
   host::Settings settings;
   settings.display = host::DisplayChoice::none;
-  host::power_on(settings, host::open_none_display(), {input, terminal.slave(), error});
+  host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
+                 {input, terminal.slave(), error});
 
   pc::printf("Circle ratio (>=1: ");
   EXPECT_EQ(terminal.written(19), "Circle ratio (>=1: ");

@@ -2,7 +2,7 @@
 // bitmaps: glyphs that exist and differ, a common baseline, and marks in the right part of the
 // cell. Those would break if a font were misparsed, misplaced in its cell or wrongly encoded.
 
-#include "platform/font.h"
+#include "platform/screen/font.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/services/console.h"
+#include "platform/services/graphics.h"
 #include "tests/machine_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/settings.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/settings.h"
 #include "tests/file_bytes.h"
 
 namespace testing_support {
@@ -42,7 +42,8 @@ class MachineRun {
     output_ = memory_file("output");
     error_ = memory_file("error");
     settings.display = host::DisplayChoice::none;
-    host::power_on(settings, host::open_none_display(), {input_, output_, error_});
+    host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
+                   {input_, output_, error_});
   }
   ~MachineRun() {
     for (const int fd : {input_, pipe_writer_, output_, error_}) {
@@ -89,6 +90,13 @@ class MachineRun {
   int output_ = -1;
   int error_ = -1;
 };
+
+// The key test reports a key once `batches` more tests have found none, as
+// HYPOTROCHOID_KEY_AFTER makes it do from the start.
+inline void script_key_after(std::uint64_t batches) {
+  host::Machine& m = host::machine();
+  m.console.attach(m.display.get(), m.display_kind, batches);
+}
 
 inline host::Settings with_adapter(host::Adapter adapter) {
   host::Settings settings;

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/services/console.h"
+#include "platform/services/graphics.h"
 #include "plotter/driver.h"
 #include "plotter/hypotrochoid.h"
 #include "tests/machine_fixture.h"
@@ -28,7 +28,7 @@ void plot(int batches) {
   ASSERT_NE(pick_video_mode(), 0);
   base_colour = 3;
   pc::_getvideoconfig(&screen_config);
-  host::machine().key_after_tests = batches;
+  testing_support::script_key_after(batches);
   draw_hypotrochoid();
 }
 

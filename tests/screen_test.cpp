@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/font.h"
-#include "platform/screen.h"
+#include "platform/screen/font.h"
+#include "platform/screen/screen.h"
 
 namespace {
 

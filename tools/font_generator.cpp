@@ -1,5 +1,5 @@
 // Build-time tool: turns three gzipped X11 PCF bitmap fonts into a C++ source that defines the
-// console fonts of platform/font.h, one for each text cell height (8, 14 and 16 rows).
+// console fonts of platform/screen/font.h, one for each text cell height (8, 14 and 16 rows).
 //
 //   font_generator OUTPUT.cpp FONT8.pcf.gz FONT14.pcf.gz FONT16.pcf.gz
 //
@@ -484,7 +484,7 @@ int main(int argc, char** argv) {
     out << (i == 0 ? " " : ", ") << base_name(argv[2 + i]);
   }
   out << ". Do not edit.\n//\n" << kNotice << "\n";
-  out << "#include \"platform/font.h\"\n\n#include <cassert>\n#include <cstdint>\n\n";
+  out << "#include \"platform/screen/font.h\"\n\n#include <cassert>\n#include <cstdint>\n\n";
   out << "namespace host {\nnamespace {\n\n";
 
   for (int i = 0; i < 3; ++i) {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/fpu.h"
+#include "platform/services/console.h"
+#include "platform/services/fpu.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -103,7 +103,7 @@ std::string hex(std::uint32_t bits) {
 }
 
 bool fault_raised() {
-  return (fpu::detail::status_word() & fpu::detail::fault_flags) != 0;
+  return fpu::take_pending().flags != 0;
 }
 
 // A read of the row's reply on a machine powered on for it.

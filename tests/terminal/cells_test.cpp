@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/display_terminal_cells.h"
-#include "platform/screen.h"
+#include "platform/displays/terminal/terminal_cells.h"
+#include "platform/screen/screen.h"
 #include "tests/terminal/terminal_model.h"
 
 namespace {

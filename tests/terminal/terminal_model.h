@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display_terminal_cells.h"
+#include "platform/displays/terminal/terminal_cells.h"
 
 namespace testing_support {
 

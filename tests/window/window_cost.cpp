@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/services/console.h"
 
 namespace {
 
@@ -67,8 +67,9 @@ Timed plot(bool window, std::int64_t plot_batches) {
   }
   host::Settings settings;
   settings.speed = 0;  // flat out
-  host::power_on(settings, std::move(display), host::StandardStreams{input, output, output});
-  host::machine().key_after_tests = plot_batches;
+  settings.key_after = plot_batches;
+  const host::DisplayChoice kind = window ? host::DisplayChoice::window : host::DisplayChoice::none;
+  host::power_on(settings, std::move(display), kind, host::StandardStreams{input, output, output});
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = thread_seconds();
   program_main(0, nullptr);

@@ -1,4 +1,4 @@
-#include "platform/display_window_keys.h"
+#include "platform/displays/window/window_keys.h"
 
 #include <gtest/gtest.h>
 

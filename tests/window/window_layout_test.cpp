@@ -1,4 +1,4 @@
-#include "platform/display_window_layout.h"
+#include "platform/displays/window/window_layout.h"
 
 #include <gtest/gtest.h>
 

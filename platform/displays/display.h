@@ -1,0 +1,68 @@
+// A display shows the screen and may have a keyboard of its own: the stand-in for the PC's
+// monitor. The services draw into the screen; a display only shows it and reports keys.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace host {
+
+class Screen;
+class Terminal;
+
+// The standard streams, as a display finds them when it is opened.
+struct DisplayStreams {
+  int input;
+  int output;
+  int error;
+  bool input_terminal;
+  bool output_terminal;
+  bool error_terminal;
+};
+
+// Why the screen is being shown.
+enum class Moment {
+  mode_set,   // a graphics mode was set, or the start-up mode restored (no picture then)
+  plotting,   // a key test: show what changed if a frame is due
+  line_read,  // a line is read next and the read waits: show everything now, and where
+              // typing goes
+  holding,    // the program has ended after a fault; the picture stays until a key
+};
+
+// What `next_key` gives besides a key's character (0 for a key that gives none).
+constexpr int no_key = -1;           // none has been pressed
+constexpr int keyboard_closed = -2;  // none will come: no keyboard, or the window is gone
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // Shows the screen as it now stands.
+  virtual void show(const Screen& screen, Moment moment) = 0;
+
+  // The next key pressed on the display's own keyboard, taken from it. With `wait`, waits for
+  // one, showing the screen meanwhile; without, never waits. Displays without a keyboard
+  // give `keyboard_closed`.
+  virtual int next_key(const Screen& /*screen*/, bool /*wait*/) { return keyboard_closed; }
+  virtual bool has_keyboard() const { return false; }
+};
+
+// The displays, by name; `automatic` tries window, terminal and none in turn.
+enum class DisplayChoice { automatic, window, terminal, none };
+
+struct OpenedDisplay {
+  std::unique_ptr<Display> display;  // null when none could be had
+  DisplayChoice kind = DisplayChoice::none;
+  std::string why_not;  // the line that says why not
+};
+
+// Opens the display that the settings ask for, from the table of displays.
+OpenedDisplay open_display(DisplayChoice choice, const DisplayStreams& streams, Terminal& terminal);
+
+// Each display declines with the reason when it cannot be had.
+std::unique_ptr<Display> open_window_display(const DisplayStreams& streams, std::string& why_not);
+std::unique_ptr<Display> open_terminal_display(const DisplayStreams& streams, Terminal& terminal,
+                                               std::string& why_not);
+std::unique_ptr<Display> open_none_display();
+
+}  // namespace host

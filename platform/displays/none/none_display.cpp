@@ -1,0 +1,19 @@
+// The display that shows nothing: the screen exists only in memory, for tests, scripted runs
+// and screenshots.
+#include "platform/displays/display.h"
+
+namespace host {
+namespace {
+
+class NoneDisplay final : public Display {
+ public:
+  void show(const Screen& /*screen*/, Moment /*moment*/) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Display> open_none_display() {
+  return std::make_unique<NoneDisplay>();
+}
+
+}  // namespace host

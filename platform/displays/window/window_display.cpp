@@ -1,0 +1,459 @@
+// The window display: an SDL2 window that shows the screen as a PC monitor did, and whose
+// keyboard types the console's lines when standard input is a terminal. Everything runs on the
+// program's one thread: the key tests and line reads are where frames are presented and events
+// taken.
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/displays/display.h"
+#include "platform/displays/window/window_clock.h"
+#include "platform/displays/window/window_keys.h"
+#include "platform/displays/window/window_layout.h"
+#include "platform/displays/window/window_picture.h"
+#include "platform/displays/window/window_surface.h"
+#include "platform/displays/window/window_texture.h"
+#include "platform/screen/screen.h"
+#include "platform/system/write_all.h"
+
+namespace host {
+namespace {
+
+// Events are taken twice a frame, so a key ends the plot within one.
+constexpr std::int64_t event_interval = window_clock::nanoseconds_per_second / 120;
+// While waiting for a key with nothing to show, how long each wait for an event may last.
+constexpr int idle_wait_milliseconds = 250;
+
+// SDL, and the graphics drivers under it, can write warnings to standard error while they
+// start; the user's terminal is no place for them.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_device < 0) {
+      return;
+    }
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved_ >= 0) {
+      ::dup2(null_device, STDERR_FILENO);
+    }
+    ::close(null_device);
+  }
+  ~QuietStandardError() {
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+void discard_log(void* /*userdata*/, int /*category*/, SDL_LogPriority /*priority*/,
+                 const char* /*message*/) {}
+
+// Keys pressed and not yet read, as the PC's keyboard buffer held them; when it is full, more
+// keys are lost, as they were.
+class KeyBuffer {
+ public:
+  bool empty() const { return count_ == 0; }
+  void clear() { count_ = 0; }
+  void push(int character) {
+    if (count_ < keys_.size()) {
+      keys_[(first_ + count_++) % keys_.size()] = character;
+    }
+  }
+  int pop() {
+    assert(count_ > 0);
+    const int character = keys_[first_];
+    first_ = (first_ + 1) % keys_.size();
+    --count_;
+    return character;
+  }
+
+ private:
+  std::array<int, 32> keys_{};
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+};
+
+// SDL's video and its window, ended in the reverse order of their making.
+struct SdlVideo {
+  SdlVideo() = default;
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+  ~SdlVideo() { SDL_Quit(); }
+};
+struct WindowDeleter {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+using WindowHandle = std::unique_ptr<SDL_Window, WindowDeleter>;
+
+class WindowDisplay final : public Display {
+ public:
+  WindowDisplay(std::unique_ptr<SdlVideo> video, WindowHandle window,
+                std::unique_ptr<WindowCanvas> canvas)
+      : video_(std::move(video)), window_(std::move(window)), picture_(std::move(canvas)) {}
+
+  void show(const Screen& screen, Moment moment) override {
+    switch (moment) {
+      case Moment::mode_set:
+        mode_changed(screen);
+        break;
+      case Moment::plotting:
+        update(screen);
+        break;
+      case Moment::line_read:
+        take_events();
+        if (picture_stale(screen)) {
+          picture_.present(screen, window_clock::now());
+        }
+        break;
+      case Moment::holding:
+        if (shown_ && !holding_) {
+          holding_ = true;
+          hold_closed_ = false;
+          keys_.clear();
+          SDL_SetWindowTitle(window_.get(), "hypotrochoid: press a key or close the window");
+          picture_.present(screen, window_clock::now());
+        }
+        break;
+    }
+  }
+
+  bool has_keyboard() const override { return true; }
+
+  int next_key(const Screen& screen, bool wait) override {
+    for (;;) {
+      if (!keys_.empty()) {
+        return keys_.pop();
+      }
+      if (!shown_ || hold_closed_) {
+        return keyboard_closed;  // no window to type in: input ends
+      }
+      if (!wait) {
+        take_events();
+        if (keys_.empty()) {
+          return no_key;
+        }
+        continue;
+      }
+      wait_for_events(screen);
+    }
+  }
+
+ private:
+  void mode_changed(const Screen& screen) {
+    if (!screen.graphics()) {
+      SDL_HideWindow(window_.get());
+      shown_ = false;
+      keys_.clear();
+      return;
+    }
+    if (!picture_.set_mode(screen.width(), screen.height())) {
+      return;
+    }
+    if (!shown_) {
+      show_window();
+    }
+    picture_.present(screen, window_clock::now());
+  }
+
+  void update(const Screen& screen) {
+    if (window_clock::now(window_clock::cheap) + cheap_clock_lag_ < next_events_) {
+      return;
+    }
+    const std::int64_t now = window_clock::now();
+    if (now < next_events_) {
+      return;
+    }
+    next_events_ = now + event_interval;
+    take_events();
+    if (now >= picture_.next_frame() && picture_stale(screen)) {
+      picture_.present(screen, now);
+    }
+  }
+
+  void show_window() {
+    SDL_Window* window = window_.get();
+    SDL_Rect usable{};
+    const int index = std::max(0, SDL_GetWindowDisplayIndex(window));
+    if (SDL_GetDisplayUsableBounds(index, &usable) != 0) {
+      usable =
+          SDL_Rect{0, 0, window_layout::monitor_frame.width, window_layout::monitor_frame.height};
+    }
+    const window_layout::Size size = window_layout::first_window_size({usable.w, usable.h});
+    SDL_SetWindowSize(window, size.width, size.height);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(index),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(index));
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    shown_ = true;
+  }
+
+  bool picture_stale(const Screen& screen) const { return shown_ && picture_.stale(screen); }
+
+  // Shows what is due and waits for the next event, or for the next frame when one is due.
+  void wait_for_events(const Screen& screen) {
+    std::int64_t now = window_clock::now();
+    if (picture_stale(screen) && now >= picture_.next_frame()) {
+      picture_.present(screen, now);
+      now = window_clock::now();
+    }
+    int timeout = idle_wait_milliseconds;
+    if (picture_stale(screen)) {
+      constexpr std::int64_t nanoseconds_per_millisecond = 1'000'000;
+      const std::int64_t wait = picture_.next_frame() - now + nanoseconds_per_millisecond - 1;
+      timeout = static_cast<int>(std::max<std::int64_t>(1, wait / nanoseconds_per_millisecond));
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout) == 1) {
+      handle(event);
+      take_events();
+    }
+  }
+
+  void take_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+      handle(event);
+    }
+  }
+
+  void handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        window_closed();
+        break;
+      case SDL_WINDOWEVENT:
+        handle_window_event(event.window);
+        break;
+      case SDL_KEYDOWN:
+        handle_key_down(event.key);
+        break;
+      case SDL_TEXTINPUT:
+        window_keys::for_each_typed_character(event.text.text,
+                                              [this](int character) { take_key(character); });
+        break;
+      default:
+        break;
+    }
+  }
+
+  void handle_window_event(const SDL_WindowEvent& event) {
+    switch (event.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        window_closed();
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        picture_.redraw();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void handle_key_down(const SDL_KeyboardEvent& event) {
+    const window_keys::Press press = window_keys::translate_key_down(event.keysym);
+    switch (press.meaning) {
+      case window_keys::Meaning::nothing:
+        break;
+      case window_keys::Meaning::key:
+        take_key(press.character);
+        break;
+      case window_keys::Meaning::toggle_fullscreen:
+        if (event.repeat == 0) {
+          toggle_fullscreen();
+        }
+        break;
+      case window_keys::Meaning::break_program:
+        break_program();
+    }
+  }
+
+  void take_key(int character) {
+    if (shown_) {
+      keys_.push(character);
+    }
+  }
+
+  void toggle_fullscreen() {
+    SDL_Window* window = window_.get();
+    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    picture_.redraw();
+  }
+
+  // Closing the window is a break; while a fault's picture is held it only ends the hold.
+  void window_closed() {
+    if (holding_) {
+      hold_closed_ = true;
+      return;
+    }
+    break_program();
+  }
+
+  // What Ctrl+C does at the terminal: the break handler puts the terminal back and ends the
+  // program with SIGINT's status.
+  [[noreturn]] void break_program() {
+    std::raise(SIGINT);
+    // No handler took it (one was reset): end as the default action would.
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    ::_exit(128 + SIGINT);
+  }
+
+  std::unique_ptr<SdlVideo> video_;
+  WindowHandle window_;
+  WindowPicture picture_;  // destroyed before the window it draws in
+  bool shown_ = false;
+  const std::int64_t cheap_clock_lag_ = window_clock::cheap_lag();
+  std::int64_t next_events_ = 0;
+  KeyBuffer keys_;
+  bool holding_ = false;
+  bool hold_closed_ = false;
+};
+
+WindowHandle make_window() {
+  return WindowHandle{
+      SDL_CreateWindow("hypotrochoid", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       window_layout::monitor_frame.width, window_layout::monitor_frame.height,
+                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)};
+}
+
+// Whether an OpenGL renderer is drawn by the processor rather than a graphics card.
+bool renders_on_processor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+      std::string_view{info.name}.rfind("opengl", 0) != 0 ||
+      SDL_GL_GetCurrentContext() == nullptr) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int gl_renderer = 0x1F01;
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get_string != nullptr ? get_string(gl_renderer) : nullptr;
+  if (name == nullptr) {
+    return false;
+  }
+  const std::string_view drawn_by{reinterpret_cast<const char*>(name)};
+  for (const std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (drawn_by.find(software) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the renderer's pictures are drawn by the processor: OpenGL in software, unless the
+// user chose that renderer, or SDL's own software renderer, chosen or not.
+bool drawn_by_processor(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+      std::string_view{info.name} == "software") {
+    return true;
+  }
+  return renders_on_processor(renderer) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr;
+}
+
+std::string sdl_error(const char* doing) {
+  std::string reason = doing;
+  const char* error = SDL_GetError();
+  if (error != nullptr && *error != '\0') {
+    reason += ": ";
+    reason += error;
+  }
+  return reason;
+}
+
+}  // namespace
+
+std::unique_ptr<Display> open_window_display(const DisplayStreams& /*streams*/,
+                                             std::string& why_not) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+    why_not =
+        "hypotrochoid: no window: no graphical session (neither DISPLAY nor WAYLAND_DISPLAY "
+        "is set)";
+    return nullptr;
+  }
+  // Breaks are the machine's to handle, and SDL's messages are not for the terminal.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // Only a desktop's own drivers show the window to anyone; SDL would otherwise fall back to
+  // drawing off screen. SDL_VIDEODRIVER, when the user sets it, still wins.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  // The window's memory, where the processor draws, is the X server's shared memory, not an
+  // OpenGL texture of SDL's own.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_LogSetOutputFunction(discard_log, nullptr);
+
+  const QuietStandardError quiet;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    const std::string session = x11 != nullptr && *x11 != '\0'
+                                    ? std::string{"DISPLAY="} + x11
+                                    : std::string{"WAYLAND_DISPLAY="} + wayland;
+    why_not = "hypotrochoid: no window: " +
+              sdl_error(("cannot reach the graphical session (" + session + ")").c_str());
+    SDL_Quit();
+    return nullptr;
+  }
+  auto video = std::make_unique<SdlVideo>();
+  // Made now, hidden, so that a window that cannot be had is known before the program starts;
+  // it is shown when a graphics mode is set.
+  WindowHandle window = make_window();
+  if (!window) {
+    why_not = "hypotrochoid: no window: " + sdl_error("cannot create the window");
+    return nullptr;
+  }
+  RendererHandle renderer{SDL_CreateRenderer(window.get(), -1, 0)};
+  std::unique_ptr<WindowCanvas> canvas;
+  if (!renderer || drawn_by_processor(renderer.get())) {
+    // With no graphics card to scale the picture, the processor draws it straight into the
+    // window's memory, shared with the X server, and only the rows that changed: OpenGL drawn
+    // by the processor would spend many threads on each whole frame, and SDL's own software
+    // renderer would scale and send the whole window each time.
+    renderer.reset();
+    window = make_window();
+    if (window && SurfaceCanvas::usable(window.get())) {
+      canvas = std::make_unique<SurfaceCanvas>(window.get());
+    } else {
+      // No window memory to draw in (Wayland), or in a format not written here: a renderer
+      // after all, on a window of its own.
+      window = make_window();
+      renderer.reset(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
+    }
+  }
+  if (renderer) {
+    canvas = std::make_unique<TextureCanvas>(std::move(renderer));
+  }
+  if (!window || !canvas) {
+    why_not = "hypotrochoid: no window: " + sdl_error("cannot draw in the window");
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window.get(), window_layout::monitor_frame.width / 4,
+                           window_layout::monitor_frame.height / 4);
+  return std::make_unique<WindowDisplay>(std::move(video), std::move(window), std::move(canvas));
+}
+
+}  // namespace host

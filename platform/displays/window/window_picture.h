@@ -1,0 +1,57 @@
+// The screen's picture in the window: the rows that changed since the last frame, through the
+// palette onto the window's canvas, presented in its 4:3 frame at most 60 times a second, and
+// more seldom while the plot runs flat out, so that presenting costs it little.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/displays/window/window_canvas.h"
+#include "platform/screen/screen.h"
+
+namespace host {
+
+class WindowPicture {
+ public:
+  explicit WindowPicture(std::unique_ptr<WindowCanvas> canvas);
+
+  // A graphics mode of this size is set: the next frame shows it whole.
+  bool set_mode(int width, int height);
+  // The window has been exposed or resized: the next frame draws it afresh.
+  void redraw() { redraw_ = true; }
+
+  // Whether the window shows something other than the screen.
+  bool stale(const Screen& screen) const {
+    return has_mode_ && (redraw_ || !uploaded_ || uploaded_changes_ != screen.changes());
+  }
+  // When the next frame may be presented.
+  std::int64_t next_frame() const { return next_frame_; }
+
+  // Presents the screen now; `now` is when the caller's turn began.
+  void present(const Screen& screen, std::int64_t now);
+
+ private:
+  // Gathers the rows that differ from the last frame's into `changed_`; false when the whole
+  // screen must go (the first frame of a mode, a new palette).
+  bool find_changed_rows(const Screen& screen);
+  void remember(const Screen& screen);
+  void schedule_next_frame(std::int64_t frame_start);
+
+  std::unique_ptr<WindowCanvas> canvas_;
+  bool has_mode_ = false;
+  // The screen as last shown, so that only the rows that changed go again.
+  std::array<std::uint8_t, Screen::max_width * Screen::max_height> uploaded_pixels_{};
+  std::vector<RowRun> changed_;
+  const std::uint32_t* palette_ = nullptr;
+  bool uploaded_ = false;
+  bool redraw_ = false;
+  std::uint64_t uploaded_changes_ = 0;
+  std::int64_t next_frame_ = 0;
+  std::int64_t present_cost_ = 0;
+  std::int64_t last_frame_end_ = 0;
+  std::int64_t last_frame_busy_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,71 @@
+#include "platform/services/runtime.h"
+
+#include <string>
+
+#include "platform/machine/machine.h"
+#include "platform/services/console.h"
+
+namespace runtime {
+namespace {
+
+const char* fault_text(fpu::Fault fault) {
+  switch (fault) {
+    case fpu::Fault::invalid:
+      return "invalid\r\n";
+    case fpu::Fault::divide_by_zero:
+      return "divide by 0\r\n";
+    case fpu::Fault::overflow:
+      return "overflow\r\n";
+  }
+  return "";
+}
+
+// One operation may raise several; invalid is reported before division by zero, and division
+// by zero before overflow.
+[[noreturn]] void raise_from_flags(std::uint16_t flags) {
+  if (flags & fpu::invalid_flag) {
+    raise(fpu::Fault::invalid);
+  }
+  if (flags & fpu::divide_by_zero_flag) {
+    raise(fpu::Fault::divide_by_zero);
+  }
+  raise(fpu::Fault::overflow);
+}
+
+}  // namespace
+
+void raise(fpu::Fault fault) {
+  const int number = static_cast<int>(fault);
+  std::string report = "\r\nrun-time error M61";
+  report += static_cast<char>('0' + number / 10);
+  report += static_cast<char>('0' + number % 10);
+  report += ": MATH\r\n- floating-point error: ";
+  report += fault_text(fault);
+  host::Machine& m = host::machine();
+  m.fault_report = report;
+  m.console.report(report);
+  pc::exit(128 + number);
+}
+
+// Between two service calls the plotter's arithmetic raises at most one kind of fault; lost
+// angles come before it, and a failed conversion after whatever the work before it raised.
+void settle_pending() {
+  const fpu::Pending pending = fpu::take_pending();
+  host::Console& console = host::machine().console;
+  // In the order of the calls: the cosine's report, then the sine's.
+  for (std::uint32_t n = 0; n < pending.lost_angles; ++n) {
+    console.report("cos: TLOSS error\r\n");
+    console.report("sin: TLOSS error\r\n");
+  }
+  if (pending.flags == 0) {
+    return;
+  }
+  // A conversion raises only invalid, so any other flag came from the work before it.
+  if (pending.failed_conversions > 0 &&
+      (pending.flags & (fpu::divide_by_zero_flag | fpu::overflow_flag))) {
+    raise_from_flags(pending.flags & ~fpu::invalid_flag);
+  }
+  raise_from_flags(pending.flags);
+}
+
+}  // namespace runtime
