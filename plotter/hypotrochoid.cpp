@@ -42,8 +42,8 @@ void draw_hypotrochoid() {
   pc::_lineto(screen_config.numxpixels, fpu::to_coordinate(centre_y));
 
   const extended ratio = circle_ratio;
-  const extended scale =
-      ((ratio * screen_config.numypixels) * 0.5L) / ((ratio + pen_position) - 1.0L);
+  const extended scale = ((ratio * screen_config.numypixels) * extended{0.5}) /
+                         ((ratio + pen_position) - extended{1.0});
   const float fixed_radius = fpu::store_single(scale);
   const float rolling_radius = fpu::store_single(scale / ratio);
 

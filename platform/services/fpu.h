@@ -27,4 +27,33 @@ struct Pending {
 
 }  // namespace fpu
 
+// The build picks the model: the host's x87 unit, or the software model of the same format.
+#if defined(HYPOTROCHOID_FLOAT_SOFT)
+#include "platform/services/fpu_soft.h"
+
+namespace fpu {
+
+using extended = soft::Extended;
+using soft::CosineSine;
+using soft::cosine_sine;
+using soft::store_double;
+using soft::store_single;
+using soft::to_coordinate;
+
+inline void reset() {
+  soft::reset();
+}
+
+inline bool pending() {
+  return soft::pending();
+}
+
+inline Pending take_pending() {
+  const soft::Pending taken = soft::take_pending();
+  return Pending{taken.flags, taken.lost_angles, taken.failed_conversions};
+}
+
+}  // namespace fpu
+#else
 #include "platform/services/fpu_x87.h"
+#endif
