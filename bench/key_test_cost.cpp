@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/services/fpu.h"
 #include "platform/displays/display.h"
 #include "platform/machine/machine.h"
 #include "platform/services/graphics.h"
@@ -195,6 +196,7 @@ void start_machine(std::unique_ptr<host::Display> display, host::DisplayChoice k
   settings.display = host::DisplayChoice::none;
   settings.speed = 0;  // flat out
   host::power_on(settings, std::move(display), kind, host::StandardStreams{input, output, output});
+  fpu::reset();  // the run-time's start-up sets the coprocessor up
   pick_video_mode();
   base_colour = 3;
   pc::_getvideoconfig(&screen_config);

@@ -215,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.display = host::DisplayChoice::none;
   host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
                  {input.fd(), discard, discard});
+  fpu::reset();  // the run-time's start-up sets the coprocessor up
   read_all(layout, characters, input);
   close(discard);
   return 0;

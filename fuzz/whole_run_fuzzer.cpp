@@ -26,6 +26,7 @@
 
 #include "fuzz/child_coverage.h"
 #include "fuzz/forked_run.h"
+#include "platform/services/fpu.h"
 #include "platform/displays/display.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/settings.h"
@@ -132,6 +133,7 @@ std::string fault_report(int status) {
   settings.key_after = layout.key_tests;
   host::power_on(settings, std::make_unique<CoverageReportingDisplay>(), host::DisplayChoice::none,
                  {input, output, error});
+  fpu::reset();  // the run-time's start-up sets the coprocessor up
   char name[] = "hypotrochoid";
   char* arguments[] = {name, nullptr};
   program_main(1, arguments);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/services/fpu.h"
 #include "platform/machine/machine.h"
 #include "platform/services/console.h"
 #include "tests/machine_fixture.h"
@@ -351,6 +352,7 @@ void power_on_writing_to_stderr(const std::string& input_bytes) {
   settings.display = host::DisplayChoice::none;
   host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
                  {input, STDERR_FILENO, STDERR_FILENO});
+  fpu::reset();  // the run-time's start-up sets the coprocessor up
 }
 
 // A reply too large for a single but not for a double is the coprocessor's overflow fault. Like
@@ -415,6 +417,7 @@ TEST(Scanf, AfterTheEndOfATerminalsInputTheSecondReadDoesNotWaitForALine) {
   const int error = testing_support::memory_file("error");
   host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
                  {terminal.slave(), output, error});
+  fpu::reset();  // the run-time's start-up sets the coprocessor up
   terminal.type("\x04");  // the terminal's end of input
   float value = unset_value;
   EXPECT_EQ(pc::scanf("%f", &value), -1);
@@ -583,6 +586,7 @@ TEST(Output, ToACharacterDeviceIsWrittenByEachPrintf) {
   settings.display = host::DisplayChoice::none;
   host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
                  {input, terminal.slave(), error});
+  fpu::reset();  // the run-time's start-up sets the coprocessor up
 
   pc::printf("Circle ratio (>=1: ");
   EXPECT_EQ(terminal.written(19), "Circle ratio (>=1: ");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/fpu.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/settings.h"
 #include "tests/file_bytes.h"
@@ -44,6 +45,7 @@ class MachineRun {
     settings.display = host::DisplayChoice::none;
     host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
                    {input_, output_, error_});
+    fpu::reset();  // the run-time's start-up sets the coprocessor up
   }
   ~MachineRun() {
     for (const int fd : {input_, pipe_writer_, output_, error_}) {

@@ -7,7 +7,6 @@
 
 #include "platform/machine/breaks.h"
 #include "platform/machine/screenshot.h"
-#include "platform/services/fpu.h"
 #include "platform/system/write_all.h"
 
 namespace host {
@@ -30,7 +29,6 @@ void start(const Settings& settings, const StandardStreams& streams) {
   m.graphics.colour = 7;
   m.console.start(streams);
   m.fault_report.clear();
-  fpu::reset();
   install_break_handlers(m);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/settings.h"
 #include "platform/services/console.h"
+#include "platform/services/fpu.h"
 
 int main(int argc, char* argv[]) {
   host::Settings settings;
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   host::power_on(settings);
+  fpu::reset();  // round to nearest, every fault masked and recorded, for the whole run
   // The entry routine's result is whatever restoring the start-up mode gave back, which means
   // nothing as a status: a run that returns normally ends with 0.
   program_main(argc, argv);

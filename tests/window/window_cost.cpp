@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/fpu.h"
 #include "platform/machine/machine.h"
 #include "platform/services/console.h"
 
@@ -70,6 +71,7 @@ Timed plot(bool window, std::int64_t plot_batches) {
   settings.key_after = plot_batches;
   const host::DisplayChoice kind = window ? host::DisplayChoice::window : host::DisplayChoice::none;
   host::power_on(settings, std::move(display), kind, host::StandardStreams{input, output, output});
+  fpu::reset();  // the run-time's start-up sets the coprocessor up
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = thread_seconds();
   program_main(0, nullptr);
