@@ -4,7 +4,7 @@
 # defines host::font_for_cell_height (platform/screen/font.h); add it to the library that needs it.
 # A target in another directory that compiles it should also depend on hypotrochoid_font_data.
 
-find_package(ZLIB REQUIRED)
+find_package(Freetype REQUIRED)
 
 set(HYPOTROCHOID_FONT_DIR "/usr/share/fonts/X11/misc"
     CACHE PATH "Directory holding the clR8x8, clR8x14 and clR8x16 PCF fonts")
@@ -27,7 +27,7 @@ add_executable(font_generator "${CMAKE_CURRENT_LIST_DIR}/../tools/font_generator
 target_compile_features(font_generator PRIVATE cxx_std_20)
 target_compile_options(font_generator PRIVATE
   $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic>)
-target_link_libraries(font_generator PRIVATE ZLIB::ZLIB)
+target_link_libraries(font_generator PRIVATE Freetype::Freetype)
 
 set(HYPOTROCHOID_FONT_SOURCE "${CMAKE_CURRENT_BINARY_DIR}/generated/font_data.cpp")
 add_custom_command(
