@@ -39,19 +39,35 @@ std::vector<std::uint8_t> screen_after(const std::string& replies, int batches,
   return run.pixels();
 }
 
-// The colour of the pixels that batch `batch` changed. A batch that changed none drew in the
-// background colour, 0, over background.
+struct BatchDrawn {
+  std::vector<std::uint8_t> pixels;
+  std::uint64_t changes;  // on the screen since the run began: one per dot that lands on it
+};
+
+BatchDrawn after_batches(const std::string& replies, int batches, host::Adapter adapter) {
+  MachineRun run{replies, testing_support::with_adapter(adapter)};
+  const std::uint64_t start = run.screen().changes();
+  plot(batches);
+  return BatchDrawn{run.pixels(), run.screen().changes() - start};
+}
+
+// The colour of the pixels that batch `batch` changed, or -1 when it drew in more than one
+// colour or did not draw all its twenty dots. A batch in colour 0 changes only what it draws
+// over, so the count of its dots tells it from a batch that drew nothing.
 int colour_of_batch(const std::string& replies, int batch, host::Adapter adapter) {
-  const auto before = screen_after(replies, batch - 1, adapter);
-  const auto after = screen_after(replies, batch, adapter);
+  const BatchDrawn before = after_batches(replies, batch - 1, adapter);
+  const BatchDrawn after = after_batches(replies, batch, adapter);
+  if (after.changes - before.changes != 20) {
+    return -1;
+  }
   int colour = 0;
   bool changed = false;
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    if (before[i] != after[i]) {
-      if (changed && colour != after[i]) {
+  for (std::size_t i = 0; i < after.pixels.size(); ++i) {
+    if (before.pixels[i] != after.pixels[i]) {
+      if (changed && colour != after.pixels[i]) {
         return -1;  // one batch, one colour
       }
-      colour = after[i];
+      colour = after.pixels[i];
       changed = true;
     }
   }
@@ -149,18 +165,17 @@ TEST(Plotter, WithFourColoursTheAxesShareTheHighestColour) {
 }
 
 TEST(Plotter, ARatioOfOneKeepsEveryDotOnOnePixel) {
+  const std::vector<std::uint8_t> axes = screen_after("1\n7\n", 0);
   MachineRun run{"1\n7\n"};
   plot(3);
   const host::Screen& screen = run.screen();
-  // D = 0: every dot at (cx + P, cy), in the colour of the last batch.
+  // D = 0: every dot at (cx + P, cy), on the horizontal axis, in the colour of the last batch;
+  // every other pixel is as the axes left it.
+  std::vector<std::uint8_t> expected = axes;
+  expected[239 * 640 + 319 + 7] = 3;
+  EXPECT_EQ(run.pixels(), expected);
   EXPECT_EQ(screen.pixel(319 + 7, 239), 3);
-  int off_axes = 0;
-  for (int y = 0; y < screen.height(); ++y) {
-    for (int x = 0; x < screen.width(); ++x) {
-      off_axes += x != 319 && y != 239 && screen.pixel(x, y) != 0;
-    }
-  }
-  EXPECT_EQ(off_axes, 0);
+  EXPECT_EQ(run.machine().graphics.dots, 60U);
 }
 
 }  // namespace
