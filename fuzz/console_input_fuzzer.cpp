@@ -93,7 +93,7 @@ std::string hex_bits(float value) {
 }
 
 bool overflow_pending() {
-  return (fpu::detail::status_word() & fpu::detail::overflow_flag) != 0;
+  return (fpu::take_pending().flags & fpu::overflow_flag) != 0;
 }
 
 class StandardInput {
