@@ -98,7 +98,9 @@ class Screen {
 
   // One spare entry past the picture takes the pending write when there is none.
   static constexpr std::size_t no_pixel = max_width * max_height;
-  mutable std::array<std::uint8_t, max_width * max_height + 1> pixels_{};
+  // Left to static storage's zeros: every graphics mode clears it, and zeroing 300 KB at
+  // start-up would cost the program a fifth of its start.
+  mutable std::array<std::uint8_t, max_width * max_height + 1> pixels_;
   mutable std::size_t pending_index_ = no_pixel;
   std::uint8_t pending_colour_ = 0;
   std::array<char, max_text_columns * max_text_rows> text_{};

@@ -124,13 +124,14 @@ class VirtualDesktop:
     def keys(self, *names):
         self.tool("xdotool", "key", "--delay", "40", *names)
 
-    def capture(self, window):
-        """The window's picture as an Image."""
+    def capture(self, window, rows=None):
+        """The window's picture as an Image; with `rows` (first, end), only those rows, the
+        others black: quick enough to catch a blink."""
         result = subprocess.run(["xwd", "-silent", "-id", str(window)], env=self.environment(),
                                 capture_output=True, timeout=10)
         if result.returncode != 0:
             raise AssertionError("xwd failed: " + result.stderr.decode(errors="replace"))
-        return read_xwd(result.stdout)
+        return read_xwd(result.stdout, rows)
 
     def close_window(self, window):
         """Asks the window to close, as a window manager's close button does."""
@@ -166,16 +167,35 @@ class Image:
         return set(self.pixels)
 
     def as_monitor_shows(self, width, height):
-        """This picture (a screen of the PC) on a monitor frame of width x height, each output
-        pixel taking the screen pixel under its centre."""
-        columns = [((2 * x + 1) * self.width) // (2 * width) for x in range(width)]
+        """This picture (a screen of the PC) on a monitor frame of width x height: stretched,
+        each output pixel takes the screen pixel under its centre; shrunk, the most lit of the
+        screen pixels whose centres lie in it."""
+        columns = [sources_shown(x, self.width, width) for x in range(width)]
+        rows = [sources_shown(y, self.height, height) for y in range(height)]
         pixels = []
-        for y in range(height):
-            row = ((2 * y + 1) * self.height) // (2 * height)
-            start = row * self.width
-            source = self.pixels[start:start + self.width]
-            pixels.extend(source[c] for c in columns)
+        for first, end in rows:
+            line = self.pixels[first * self.width:(first + 1) * self.width]
+            for r in range(first + 1, end):
+                other = self.pixels[r * self.width:(r + 1) * self.width]
+                line = [max(a, b, key=lit_rank) for a, b in zip(line, other)]
+            pixels.extend(line[c] if c + 1 == e else max(line[c:e], key=lit_rank)
+                          for c, e in columns)
         return Image(width, height, pixels)
+
+    def region(self, box):
+        """The pixels of box (x, y, width, height), row by row."""
+        x0, y0, width, height = box
+        return [self.pixels[(y0 + y) * self.width + x0 + x]
+                for y in range(height) for x in range(width)]
+
+    def with_region_of(self, other, box):
+        """This picture with box's pixels taken from `other`, of the same size."""
+        x0, y0, width, height = box
+        pixels = list(self.pixels)
+        for y in range(y0, y0 + height):
+            start = y * self.width + x0
+            pixels[start:start + width] = other.pixels[start:start + width]
+        return Image(self.width, self.height, pixels)
 
     def write_png(self, path):
         raw = bytearray()
@@ -191,6 +211,40 @@ class Image:
         with open(path, "wb") as out:
             out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                       chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def lit_rank(rgb):
+    """How lit a colour looks: by its brightness (ITU-R BT.601 weights), then by its value;
+    black is the least lit."""
+    r, g, b = (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF
+    return ((299 * r + 587 * g + 114 * b) << 24) | rgb
+
+
+def _first_destination_from(source, source_length, destination_length):
+    """The least destination pixel whose pixel under its centre is `source` or later."""
+    over = 2 * destination_length * source - source_length
+    by = 2 * source_length
+    first = 0 if over <= 0 else (over + by - 1) // by
+    return min(first, destination_length)
+
+
+def sources_shown(destination, source_length, destination_length):
+    """The source pixels [first, end) that a destination pixel stands for: stretched, the one
+    under its centre; shrunk, each whose centre lies in it."""
+    if destination_length >= source_length:
+        source = ((2 * destination + 1) * source_length) // (2 * destination_length)
+        return source, source + 1
+    return (_first_destination_from(destination, destination_length, source_length),
+            _first_destination_from(destination + 1, destination_length, source_length))
+
+
+def destinations_showing(first, last, source_length, destination_length):
+    """The destination pixels [first, end) standing for any of source pixels first..last."""
+    if destination_length >= source_length:
+        return (_first_destination_from(first, source_length, destination_length),
+                _first_destination_from(last + 1, source_length, destination_length))
+    return (((2 * first + 1) * destination_length) // (2 * source_length),
+            ((2 * last + 1) * destination_length) // (2 * source_length) + 1)
 
 
 def read_png(path):
@@ -244,8 +298,9 @@ def read_png(path):
     return Image(width, height, pixels)
 
 
-def read_xwd(data):
-    """A ZPixmap X window dump of a TrueColor window (xwd's output)."""
+def read_xwd(data, rows=None):
+    """A ZPixmap X window dump of a TrueColor window (xwd's output); with `rows` (first, end),
+    only those rows are read and the others left black."""
     fields = struct.unpack(">25I", data[:100])
     (header_size, version, pixmap_format, depth, width, height, _xoffset, byte_order,
      _bitmap_unit, _bit_order, _bitmap_pad, bits_per_pixel, bytes_per_line, _visual_class,
@@ -256,21 +311,29 @@ def read_xwd(data):
     start = header_size + colour_count * 12
     order = "<" if byte_order == 0 else ">"
     step = bits_per_pixel // 8
+    first, end = rows or (0, height)
+    first, end = max(0, first), min(height, end)
 
     def shift_of(mask):
         return (mask & -mask).bit_length() - 1
     shifts = [(mask, shift_of(mask)) for mask in (red_mask, green_mask, blue_mask)]
-    pixels = []
-    for y in range(height):
+    # The X server's usual 32-bit layout is already 0x??RRGGBB.
+    plain = step == 4 and (red_mask, green_mask, blue_mask) == (0xFF0000, 0xFF00, 0xFF)
+    pixels = [0] * (width * first)
+    for y in range(first, end):
         row = data[start + y * bytes_per_line:start + y * bytes_per_line + width * step]
         if step == 4:
             values = struct.unpack(order + "%dI" % width, row)
         else:
             values = [int.from_bytes(row[i:i + 3], "little" if byte_order == 0 else "big")
                       for i in range(0, len(row), 3)]
+        if plain:
+            pixels.extend(v & 0xFFFFFF for v in values)
+            continue
         for v in values:
             r, g, b = (((v & mask) >> shift) & 0xFF for mask, shift in shifts)
             pixels.append((r << 16) | (g << 8) | b)
+    pixels.extend([0] * (width * (height - end)))
     return Image(width, height, pixels)
 
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/fpu.h"
 #include "platform/machine/machine.h"
 #include "platform/services/console.h"
+#include "platform/services/fpu.h"
 
 namespace {
 

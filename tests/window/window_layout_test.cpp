@@ -13,6 +13,7 @@ using host::window_layout::Frame;
 using host::window_layout::picture_frame;
 using host::window_layout::Size;
 using host::window_layout::source_under;
+using host::window_layout::sources_shown;
 using host::window_layout::Span;
 
 struct FirstSizeCase {
@@ -103,29 +104,57 @@ TEST(WindowLayout, EachPixelShowsTheSourcePixelUnderItsCentre) {
   }
 }
 
+// Each destination pixel stands for the source pixels it shows: stretched, the one under its
+// centre; shrunk, those whose centres it holds, so that together they hold every source pixel
+// once, in order, and none is dropped.
+TEST(WindowLayout, SourcesShownCoverEverySourcePixelOnceInOrder) {
+  const Size lengths[] = {{480, 960}, {200, 960}, {640, 640}, {640, 639}, {480, 375},
+                          {640, 500}, {350, 349}, {200, 150}, {480, 1},   {2, 1}};
+  for (const Size& length : lengths) {
+    const int source_length = length.width;
+    const int destination_length = length.height;
+    int next = 0;
+    for (int d = 0; d < destination_length; ++d) {
+      const Span shown = sources_shown(d, source_length, destination_length);
+      if (destination_length >= source_length) {
+        ASSERT_EQ(shown, (Span{source_under(d, source_length, destination_length),
+                               source_under(d, source_length, destination_length) + 1}));
+        continue;
+      }
+      ASSERT_EQ(shown.first, next)
+          << d << " of " << destination_length << " from " << source_length;
+      ASSERT_LT(shown.first, shown.end) << "a shrunk pixel stands for at least one";
+      // The pixel under its centre is among them.
+      const int under = source_under(d, source_length, destination_length);
+      ASSERT_TRUE(shown.first <= under && under < shown.end) << d;
+      next = shown.end;
+    }
+    if (destination_length < source_length) {
+      ASSERT_EQ(next, source_length) << "every source pixel is shown";
+    }
+  }
+}
+
 // The rows redrawn for a change are exactly those that show it: none missed, none extra.
-TEST(WindowLayout, DestinationsShowingAreExactlyThoseWhoseSourceIsInTheRange) {
-  const Size stretches[] = {{480, 960}, {200, 960},  {350, 768}, {480, 384},
-                            {200, 150}, {350, 1080}, {480, 1}};
-  for (const Size& stretch : stretches) {
-    const int source_length = stretch.width;
-    const int destination_length = stretch.height;
+TEST(WindowLayout, DestinationsShowingAreExactlyThoseWhoseSourcesMeetTheRange) {
+  const Size lengths[] = {{480, 960},  {200, 960}, {350, 768}, {480, 384}, {200, 150},
+                          {350, 1080}, {480, 1},   {640, 639}, {480, 375}};
+  for (const Size& length : lengths) {
+    const int source_length = length.width;
+    const int destination_length = length.height;
     for (int first = 0; first < source_length; first += 7) {
-      for (const int length : {1, 2, 5, 40}) {
-        const int last = std::min(first + length - 1, source_length - 1);
+      for (const int count : {1, 2, 5, 40}) {
+        const int last = std::min(first + count - 1, source_length - 1);
         const Span got = destinations_showing(first, last, source_length, destination_length);
         ASSERT_LE(0, got.first);
-        ASSERT_LE(got.first, got.end);
+        ASSERT_LT(got.first, got.end) << "a change always shows somewhere";
         ASSERT_LE(got.end, destination_length);
         for (int d = 0; d < destination_length; ++d) {
-          const int source = source_under(d, source_length, destination_length);
-          const bool shows = first <= source && source <= last;
+          const Span shown = sources_shown(d, source_length, destination_length);
+          const bool shows = shown.first <= last && first < shown.end;
           ASSERT_EQ(shows, got.first <= d && d < got.end)
               << "row " << d << " of " << destination_length << " from " << source_length
               << ", change " << first << ".." << last;
-        }
-        if (destination_length >= source_length) {
-          ASSERT_LT(got.first, got.end) << "a stretched row is never skipped";
         }
       }
     }

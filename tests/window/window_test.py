@@ -10,6 +10,10 @@ started from a (pseudo-)terminal, its replies typed into the window as key event
 
 import argparse
 import os
+import pty
+import select
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -17,12 +21,42 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import (SKIP_STATUS, Image, ProgramOnTerminal, Skip,  # noqa: E402
-                     VirtualDesktop, read_png, require_tools, wait_until)
+                     VirtualDesktop, destinations_showing, read_png, require_tools, wait_until)
 
 TITLE = "hypotrochoid"
+HOLDING_TITLE = "hypotrochoid: press a key or close the window"
 # On a 1280 x 1024 desktop the first window is twice 640 x 480.
 FIRST_WINDOW = (1280, 960)
+FIRST_FRAME = (0, 0) + FIRST_WINDOW
 BLACK = 0x000000
+WHITE = 0xFFFFFF  # the text colour of every mode
+# Each adapter's first mode: its size and its text cells' height (cells are 8 pixels wide).
+MODES = {"vga": (640, 480, 16), "ega": (640, 350, 14), "cga": (320, 200, 8)}
+PROMPT_COLUMNS = len("Circle ratio (>=1: ")  # as long as "Pen position (>1): "
+
+
+def cell_box(adapter, frame, row, column, columns=1, rows=1):
+    """Where text cells (row, column) onwards lie in a window whose picture has this frame
+    (x, y, width, height): (x, y, width, height)."""
+    width, height, cell = MODES[adapter]
+    return screen_box(adapter, frame, column * 8, row * cell, columns * 8, rows * cell)
+
+
+def screen_box(adapter, frame, x, y, width, height):
+    """Where the screen's pixels (x, y, width, height) lie in the window's frame."""
+    screen_width, screen_height, _ = MODES[adapter]
+    frame_x, frame_y, frame_width, frame_height = frame
+    first_column, end_column = destinations_showing(x, x + width - 1, screen_width, frame_width)
+    first_row, end_row = destinations_showing(y, y + height - 1, screen_height, frame_height)
+    return (frame_x + first_column, frame_y + first_row, end_column - first_column,
+            end_row - first_row)
+
+
+def cursor_box(adapter, frame, row, column):
+    """Where the text cursor, an underline at the foot of its cell, lies in the window."""
+    _, _, cell = MODES[adapter]
+    thickness = 2 if cell >= 14 else 1
+    return screen_box(adapter, frame, column * 8, (row + 1) * cell - thickness, 8, thickness)
 
 
 class Run:
@@ -51,19 +85,38 @@ class Run:
             self.desktop.type_text(text)
             self.desktop.keys("Return")
 
-    def capture(self):
-        return self.desktop.capture(self.window)
+    def capture(self, rows=None):
+        return self.desktop.capture(self.window, rows)
 
-    def steady_capture(self):
-        """The window's picture once it has stopped changing."""
+    def steady_capture(self, ignoring=None):
+        """The window's picture once it has stopped changing, but for the box `ignoring` (the
+        blinking cursor's)."""
+        def same(a, b):
+            return a == b if ignoring is None else a.with_region_of(b, ignoring) == b
         previous = self.capture()
         for _ in range(50):
             time.sleep(0.15)
             current = self.capture()
-            if current == previous:
+            if same(current, previous):
                 return current
             previous = current
         raise AssertionError("the window's picture does not stand still")
+
+    def expect_cursor(self, box, behind=BLACK):
+        """The cursor blinks in `box`: a whole box of the text colour, then what lies behind it
+        (a colour, or an Image whose box it is), then the cursor again."""
+        rows = (box[1], box[1] + box[3])
+
+        def shown():
+            return all(p == WHITE for p in self.capture(rows).region(box))
+        hidden_pixels = ([behind] * (box[2] * box[3]) if isinstance(behind, int)
+                         else behind.region(box))
+
+        def hidden():
+            return self.capture(rows).region(box) == hidden_pixels
+        wait_until(shown, 3, "the cursor at %s" % (box,))
+        wait_until(hidden, 3, "the cursor at %s to blink off" % (box,))
+        wait_until(shown, 3, "the cursor at %s to blink on again" % (box,))
 
     def screenshot_written(self):
         return wait_until(lambda: os.path.exists(self.screenshot), 10, "the screenshot")
@@ -130,14 +183,17 @@ def case_typing_and_key(program, desktop, directory):
         run.desktop.type_text("39")
         run.desktop.keys("BackSpace", "Return")
         run.desktop.type_text("2")
-        typed = run.steady_capture()
+        cursor = cursor_box("vga", FIRST_FRAME, 2, PROMPT_COLUMNS + 1)
+        typed = run.steady_capture(ignoring=cursor)
         check((typed.width, typed.height) == FIRST_WINDOW, "first window size")
-        check(typed.colours() == {BLACK, 0xFFFFFF}, "the prompts are white on black")
-        # The screen as it is about to be cleared is the one the window showed before Enter.
+        check(typed.colours() == {BLACK, WHITE}, "the prompts are white on black")
+        run.expect_cursor(cursor)
+        # The screen as it is about to be cleared is the one the window showed before Enter,
+        # but for the cursor, which the window draws over it.
         run.desktop.keys("Return")
         run.screenshot_written()
-        prompt_screen = read_png(run.screenshot)
-        check(prompt_screen.as_monitor_shows(*FIRST_WINDOW) == typed,
+        expected = read_png(run.screenshot).as_monitor_shows(*FIRST_WINDOW)
+        check(typed.with_region_of(expected, cursor) == expected,
               "the typed prompts in the window are not the screen's")
         run.plot_is_forming()
         check(run.program.running(), "the plot goes on until a key")
@@ -205,7 +261,9 @@ def case_resizing(program, desktop, directory):
             check(seen == expected, "in a %dx%d window the picture differs in %d pixels, first %s"
                   % (size + (seen.differences(expected), seen.first_difference(expected))))
         run.desktop.keys("space")
-        check(run.program.wait() == 129, "a key then ends the held fault")
+        status = run.program.wait()
+        check(status == 129, "a key then ends the held fault (status %d): %r"
+              % (status, run.program.read_output()))
 
 
 # adapter, renderer, window size, the picture's frame in it: typing redraws only the rows it
@@ -233,10 +291,16 @@ def case_typing_after_resizing(program, desktop, directory):
             run.desktop.type_text("39")
             run.desktop.keys("BackSpace", "Return")  # an erased character leaves no trace
             run.desktop.type_text("2")
-            typed = run.steady_capture()
+            cursor = cursor_box(adapter, frame, 2, PROMPT_COLUMNS + 1)
+            typed = run.steady_capture(ignoring=cursor)
+            try:
+                run.expect_cursor(cursor)
+            except AssertionError as error:
+                raise AssertionError(label + ": " + str(error))
             run.desktop.keys("Return")
             run.screenshot_written()
             expected = letterboxed(read_png(run.screenshot), size, frame)
+            typed = typed.with_region_of(expected, cursor)
             check(typed == expected, "%s: the typed prompts differ in %d pixels, first %s"
                   % (label, typed.differences(expected), typed.first_difference(expected)))
             run.desktop.keys("x")
@@ -301,6 +365,299 @@ def case_closing_window(program, desktop, directory):
         check(run.program.read_output() == fault_report(1, "invalid"), "the report is left")
 
 
+# adapter, renderer, window sizes below the screen's own, each with the picture's frame in it
+SHRINKS = [
+    ("vga", "", [((639, 479), (0, 0, 639, 479)), ((500, 375), (0, 0, 500, 375))]),
+    ("vga", "opengl", [((639, 479), (0, 0, 639, 479)), ((500, 375), (0, 0, 500, 375))]),
+    ("ega", "software", [((500, 375), (0, 0, 500, 375))]),
+    ("ega", "opengl", [((500, 375), (0, 0, 500, 375)), ((320, 240), (0, 0, 320, 240))]),
+]
+
+
+def lit_lines(image, frame=None):
+    """The rows and the columns of `frame` (the whole image by default) that are lit nearly
+    all along: the axes."""
+    x0, y0, width, height = frame or (0, 0, image.width, image.height)
+    lit = [[image.pixels[(y0 + y) * image.width + x0 + x] != BLACK for x in range(width)]
+           for y in range(height)]
+    rows = [y for y in range(height) if sum(lit[y]) >= 0.9 * width]
+    columns = [x for x in range(width) if sum(lit[y][x] for y in range(height)) >= 0.9 * height]
+    return rows, columns
+
+
+def case_shrinking(program, desktop, directory):
+    """In a window smaller than the screen every lit pixel stays: the one-pixel axes are whole
+    lines of the window, and each window pixel shows the most lit screen pixel it stands for,
+    whether the processor draws the picture or a renderer stretches it."""
+    for adapter, renderer, sizes in SHRINKS:
+        settings = {"HYPOTROCHOID_ADAPTER": adapter}
+        if renderer:
+            settings["SDL_RENDER_DRIVER"] = renderer
+        with Run(program, desktop, directory, settings) as run:
+            run.reply("3", "1e19")  # a fault: the picture, axes and report, stands still
+            screen = run.last_screenshot()
+            screen_rows, screen_columns = lit_lines(screen)
+            check(screen_rows and screen_columns, "the screen shows no axes")
+            run.desktop.tool("xdotool", "windowmove", str(run.window), "0", "0")
+            for size, frame in sizes:
+                label = "%s %s %dx%d" % ((adapter, renderer or "default renderer") + size)
+                run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window),
+                                 *map(str, size))
+                expected = letterboxed(screen, size, frame)
+                seen = None
+                deadline = time.monotonic() + 5
+                while seen != expected and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                    seen = run.capture()
+                check(seen == expected, "%s: the picture differs in %d pixels, first %s"
+                      % (label, seen.differences(expected), seen.first_difference(expected)))
+                rows, columns = lit_lines(seen, frame)
+                screen_width, screen_height, _ = MODES[adapter]
+                for y in screen_rows:
+                    first, _ = destinations_showing(y, y, screen_height, frame[3])
+                    check(first in rows, "%s: the axis at screen row %d is gone" % (label, y))
+                for x in screen_columns:
+                    first, _ = destinations_showing(x, x, screen_width, frame[2])
+                    check(first in columns, "%s: the axis at screen column %d is gone"
+                          % (label, x))
+            run.desktop.keys("space")
+            status = run.program.wait()
+            check(status == 129, "a key then ends the held fault (status %d): %r"
+                  % (status, run.program.read_output()))
+
+
+def case_typing_cursor(program, desktop, directory):
+    """While a reply is awaited an underline blinks where typing goes, drawn by the window
+    only: a screenshot taken while typing (here by a break) has no cursor."""
+    with Run(program, desktop, directory) as run:
+        run.expect_cursor(cursor_box("vga", FIRST_FRAME, 0, PROMPT_COLUMNS))
+        run.desktop.type_text("3")
+        cursor = cursor_box("vga", FIRST_FRAME, 0, PROMPT_COLUMNS + 1)
+        run.expect_cursor(cursor)
+        typed = run.steady_capture(ignoring=cursor)
+        run.desktop.keys("ctrl+c")
+        check(run.program.wait() == 130, "Ctrl+C in the window is a break")
+        screen = read_png(run.screenshot)
+        underline = cursor_box("vga", (0, 0, 640, 480), 0, PROMPT_COLUMNS + 1)
+        check(set(screen.region(underline)) == {BLACK}, "the screenshot shows the cursor")
+        expected = screen.as_monitor_shows(*FIRST_WINDOW)
+        check(typed.with_region_of(expected, cursor) == expected,
+              "the window shows other than the screen beside the cursor")
+    # Once the reply is in, the cursor goes: the held picture of a fault is the screen's alone.
+    with Run(program, desktop, directory) as run:
+        run.reply("3", "1e19")
+        run.expect_window_shows(run.last_screenshot())
+
+
+def program_without_terminal(program, desktop, settings, streams):
+    """The program as a desktop's menu starts it: a session of its own with no terminal, its
+    standard streams on /dev/null or closed."""
+    def close_standard_streams():
+        for fd in (0, 1, 2):
+            os.close(fd)
+    process = subprocess.Popen(
+        [program], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, env=desktop.environment(settings), start_new_session=True,
+        preexec_fn=close_standard_streams if streams == "closed" else None)
+    with open("/proc/%d/stat" % process.pid) as f:
+        terminal = int(f.read().rsplit(")", 1)[1].split()[4])
+    check(terminal == 0, "the program has a controlling terminal")
+    return process
+
+
+class MenuRun(Run):
+    """A Run of the program started as from a desktop's menu."""
+
+    def __init__(self, program, desktop, directory, streams):
+        self.desktop = desktop
+        self.screenshot = os.path.join(directory, "screen.png")
+        if os.path.exists(self.screenshot):
+            os.remove(self.screenshot)
+        # As the desktop entry starts it.
+        settings = {"HYPOTROCHOID_DISPLAY": "window", "HYPOTROCHOID_SCREENSHOT": self.screenshot}
+        self.process = program_without_terminal(program, desktop, settings, streams)
+        self.program = self
+        self.window = desktop.find_window(TITLE)
+        desktop.focus(self.window)
+
+    # What Run asks of its program.
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout=10):
+        status = self.process.wait(timeout=timeout)
+        return 128 - status if status < 0 else status
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+
+
+def text_only(image, boxes):
+    """A black picture of image's size with image's pixels in `boxes`."""
+    picture = Image(image.width, image.height, [BLACK] * (image.width * image.height))
+    for box in boxes:
+        picture = picture.with_region_of(image, box)
+    return picture
+
+
+def case_menu_launch(program, desktop, directory):
+    """Started from a menu, with no terminal and the streams on /dev/null or closed: the
+    prompts show in the window before each reply, the replies are typed into it, the curve
+    forms, and a key ends the run with status 0."""
+    for streams in ("devnull", "closed"):
+        with MenuRun(program, desktop, directory, streams) as run:
+            first_prompt = cell_box("vga", FIRST_FRAME, 0, 0, PROMPT_COLUMNS)
+            first_line = cell_box("vga", FIRST_FRAME, 0, 0, PROMPT_COLUMNS + 1)  # and the reply
+            second_prompt = cell_box("vga", FIRST_FRAME, 2, 0, PROMPT_COLUMNS)
+            first_cursor = cursor_box("vga", FIRST_FRAME, 0, PROMPT_COLUMNS)
+            second_cursor = cursor_box("vga", FIRST_FRAME, 2, PROMPT_COLUMNS)
+            asked = run.steady_capture(ignoring=first_cursor)
+            run.reply("3")
+            asked_again = run.steady_capture(ignoring=second_cursor)
+            run.desktop.type_text("2")
+            cursor = cursor_box("vga", FIRST_FRAME, 2, PROMPT_COLUMNS + 1)
+            run.expect_cursor(cursor)
+            typed = run.steady_capture(ignoring=cursor)
+            run.desktop.keys("Return")
+            run.screenshot_written()
+            expected = read_png(run.screenshot).as_monitor_shows(*FIRST_WINDOW)
+            check(typed.with_region_of(expected, cursor) == expected,
+                  "%s: the typed replies in the window are not the screen's" % streams)
+            # Each prompt was there, alone, before its reply was typed.
+            first_alone = text_only(expected, [first_prompt])
+            check(asked.with_region_of(first_alone, first_cursor) == first_alone,
+                  "%s: the first prompt was not shown before its reply" % streams)
+            second_alone = text_only(expected, [first_line, second_prompt])
+            check(asked_again.with_region_of(second_alone, second_cursor) == second_alone,
+                  "%s: the second prompt was not shown before its reply" % streams)
+            run.plot_is_forming()
+            check(len(run.capture().colours()) > 2, "%s: no curve in colour" % streams)
+            run.desktop.keys("x")
+            check(run.program.wait() == 0, "%s: a key ends the plot with status 0" % streams)
+            check(len(read_png(run.screenshot).colours()) > 2, "%s: no curve" % streams)
+
+
+def case_menu_launch_fault(program, desktop, directory):
+    """Started from a menu, a fault's report is drawn on the held picture, the title says how
+    to close it, and a key ends the run with the fault's status."""
+    for streams in ("devnull", "closed"):
+        with MenuRun(program, desktop, directory, streams) as run:
+            run.reply("3", "1e19")
+            held = desktop.find_window(HOLDING_TITLE)
+            check(held == run.window, "%s: the held window is another" % streams)
+            screen = run.last_screenshot()
+            report = cell_box("vga", (0, 0, 640, 480), 0, 0, 80, 3)
+            check(WHITE in screen.region(report), "%s: no report on the picture" % streams)
+            run.expect_window_shows(screen)
+            time.sleep(0.3)
+            check(run.program.running(), "%s: the picture is held until a key" % streams)
+            run.desktop.keys("Return")
+            check(run.program.wait() == 129, "%s: a key ends the held fault with its status"
+                  % streams)
+
+
+def case_module_loading(program, desktop, directory):
+    """The window module is loaded from the installed layout or from beside the program, never
+    from the current directory or a library path, and only when a window is to open; one that
+    cannot be loaded says why, and the automatic choice moves on."""
+    module = os.path.join(os.path.dirname(program), "hypotrochoid-window.so")
+    replies = os.path.join(directory, "replies")
+    with open(replies, "w") as f:
+        f.write("3\n2\n")
+    prompts = b"Circle ratio (>=1: \r\nPen position (>1): "
+
+    def install(name, module_file=None):
+        root = os.path.join(directory, name)
+        os.makedirs(os.path.join(root, "bin"))
+        shutil.copy2(program, os.path.join(root, "bin", "hypotrochoid"))
+        if module_file is not None:
+            os.makedirs(os.path.join(root, "lib", "hypotrochoid"))
+            shutil.copy2(module_file, os.path.join(root, "lib", "hypotrochoid",
+                                                   "hypotrochoid-window.so"))
+        return os.path.join(root, "bin", "hypotrochoid")
+
+    def run(executable, settings, cwd=None):
+        environment = desktop.environment(dict({"HYPOTROCHOID_KEY_AFTER": "3"}, **settings))
+        with open(replies) as stdin:
+            return subprocess.run([executable], stdin=stdin, capture_output=True, timeout=20,
+                                  env=environment, cwd=cwd)
+
+    installed = install("installed", module)
+    result = run(installed, {"HYPOTROCHOID_DISPLAY": "window"})
+    check((result.returncode, result.stdout, result.stderr) == (0, prompts, b""),
+          "installed: %r" % (result,))
+
+    alone = install("alone")
+    missing = os.path.join(os.path.dirname(alone), "..", "lib", "hypotrochoid",
+                           "hypotrochoid-window.so")
+    why = ("hypotrochoid: no window: %s: cannot open shared object file: No such file or "
+           "directory\n" % missing).encode()
+    elsewhere = os.path.join(directory, "elsewhere")
+    os.makedirs(elsewhere)
+    shutil.copy2(module, elsewhere)
+    for settings, cwd in (({}, None), ({}, elsewhere), ({"LD_LIBRARY_PATH": elsewhere}, None)):
+        result = run(alone, dict({"HYPOTROCHOID_DISPLAY": "window"}, **settings), cwd)
+        check((result.returncode, result.stdout, result.stderr)
+              == (0, b"Mode not supported\r\n", why),
+              "the module from %s: %r" % (cwd or settings or "nowhere", result))
+
+    broken = install("broken", replies)  # a text file where the module belongs
+    result = run(broken, {"HYPOTROCHOID_DISPLAY": "window"})
+    placed = os.path.join(os.path.dirname(broken), "..", "lib", "hypotrochoid",
+                          "hypotrochoid-window.so")
+    lines = result.stderr.decode().splitlines()
+    check(result.stdout == b"Mode not supported\r\n" and len(lines) == 1
+          and lines[0].startswith("hypotrochoid: no window: %s: " % placed),
+          "a broken module: %r" % (result,))
+    result = run(broken, {})
+    check((result.returncode, result.stdout, result.stderr) == (0, prompts, b""),
+          "a broken module, the display chosen automatically: %r" % (result,))
+
+    # What a run maps: the module and SDL only when a window opens. The program waits for its
+    # first reply on a pipe; its output goes to a terminal, which shows the prompt at once
+    # unless a window shows it.
+    def mapped(settings, session):
+        environment = desktop.environment(settings)
+        if not session:
+            environment.pop("DISPLAY")
+        user, terminal = pty.openpty()
+        reader, writer = os.pipe()
+        process = subprocess.Popen([program], stdin=reader, stdout=terminal, stderr=terminal,
+                                   env=environment, start_new_session=True)
+        os.close(reader)
+        os.close(terminal)
+        maps_path = "/proc/%d/maps" % process.pid
+        shown = bytearray()
+
+        def prompted():
+            if select.select([user], [], [], 0)[0]:
+                shown.extend(os.read(user, 4096))
+            return b"Circle ratio" in shown
+        try:
+            if session and settings.get("HYPOTROCHOID_DISPLAY") != "none":
+                desktop.find_window(TITLE)  # a window says nothing on the terminal
+            else:
+                wait_until(prompted, 10, "the first prompt")
+            with open(maps_path) as maps:
+                mapped_files = maps.read()
+            return {name for name in ("hypotrochoid-window", "libSDL2", "libX11")
+                    if name in mapped_files}
+        finally:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            os.close(user)
+            os.close(writer)
+
+    check(mapped({}, session=False) == set(), "with no session something was loaded")
+    check(mapped({"HYPOTROCHOID_DISPLAY": "none"}, session=True) == set(),
+          "the none display loaded the window's libraries")
+    loaded = mapped({}, session=True)
+    check(loaded == {"hypotrochoid-window", "libSDL2", "libX11"},
+          "a window opened with %s mapped" % sorted(loaded))
+
+
 def case_scripted_input(program, desktop, directory):
     """With the replies in a file and the output to pipes the window only shows: the prompts go
     to standard output, the report to standard error, and a fault ends the program at once."""
@@ -351,6 +708,11 @@ CASES = {
     "closing_window": case_closing_window,
     "scripted_input": case_scripted_input,
     "no_session": case_no_session,
+    "shrinking": case_shrinking,
+    "typing_cursor": case_typing_cursor,
+    "menu_launch": case_menu_launch,
+    "menu_launch_fault": case_menu_launch_fault,
+    "module_loading": case_module_loading,
 }
 
 

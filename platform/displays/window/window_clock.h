@@ -1,39 +1,67 @@
-// The clocks the window keeps its beat by, in nanoseconds.
+// The clocks the window keeps its beat by: std::chrono's steady clock, a cheaper coarse reading
+// of the same clock, and the time the calling thread has spent running.
 #pragma once
 
-#include <cstdint>
+#include <chrono>
 #include <ctime>
 
 namespace host::window_clock {
 
-inline constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
+using Clock = std::chrono::steady_clock;
+using Time = Clock::time_point;
+using Duration = Clock::duration;
 
-inline std::int64_t now(clockid_t clock = CLOCK_MONOTONIC) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return static_cast<std::int64_t>(t.tv_sec) * nanoseconds_per_second + t.tv_nsec;
-}
+// The steady clock read coarsely: the key test comes after every batch, hundreds of thousands of
+// times a second at full speed, and the coarse clock tells more cheaply that nothing is due yet.
+// Its time points are the steady clock's (both are the system's monotonic clock, which is what
+// libstdc++'s steady_clock reads), so the two compare directly; it may lag by up to its
+// resolution.
+struct CoarseClock {
+  using duration = Clock::duration;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = Clock::time_point;
+  static constexpr bool is_steady = true;
+
+  static time_point now() noexcept { return time_point{read(clock_id)}; }
+  // How far behind the steady clock a reading may be.
+  static duration lag() noexcept {
+    timespec resolution{};
+    if (clock_getres(clock_id, &resolution) != 0) {
+      return duration::zero();
+    }
+    return to_duration(resolution);
+  }
+
+ private:
+#ifdef CLOCK_MONOTONIC_COARSE
+  static constexpr clockid_t clock_id = CLOCK_MONOTONIC_COARSE;
+#else
+  static constexpr clockid_t clock_id = CLOCK_MONOTONIC;
+#endif
+  static duration to_duration(const timespec& t) noexcept {
+    return std::chrono::duration_cast<duration>(std::chrono::seconds{t.tv_sec} +
+                                                std::chrono::nanoseconds{t.tv_nsec});
+  }
+  static duration read(clockid_t id) noexcept {
+    timespec t{};
+    clock_gettime(id, &t);
+    return to_duration(t);
+  }
+  friend struct ThreadClock;
+};
 
 // The time the calling thread has spent running, not waiting.
-inline std::int64_t thread_busy() {
-  return now(CLOCK_THREAD_CPUTIME_ID);
-}
+struct ThreadClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<ThreadClock>;
+  static constexpr bool is_steady = true;
 
-// The key test comes after every batch, hundreds of thousands of times a second at full speed:
-// a coarse clock, where there is one, tells more cheaply that nothing is due yet. It may lag
-// the monotonic clock by up to its resolution.
-#ifdef CLOCK_MONOTONIC_COARSE
-inline constexpr clockid_t cheap = CLOCK_MONOTONIC_COARSE;
-#else
-inline constexpr clockid_t cheap = CLOCK_MONOTONIC;
-#endif
-
-inline std::int64_t cheap_lag() {
-  timespec resolution{};
-  if (clock_getres(cheap, &resolution) != 0) {
-    return 0;
+  static time_point now() noexcept {
+    return time_point{CoarseClock::read(CLOCK_THREAD_CPUTIME_ID)};
   }
-  return static_cast<std::int64_t>(resolution.tv_sec) * nanoseconds_per_second + resolution.tv_nsec;
-}
+};
 
 }  // namespace host::window_clock

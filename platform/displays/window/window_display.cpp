@@ -3,13 +3,19 @@
 // program's one thread: the key tests and line reads are where frames are presented and events
 // taken.
 #include <SDL.h>
+// Xlib's types and constants only, for its error handler; SDL has it loaded.
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -19,21 +25,34 @@
 
 #include "platform/displays/display.h"
 #include "platform/displays/window/window_clock.h"
+#include "platform/displays/window/window_cursor.h"
 #include "platform/displays/window/window_keys.h"
 #include "platform/displays/window/window_layout.h"
+#include "platform/displays/window/window_module.h"
 #include "platform/displays/window/window_picture.h"
 #include "platform/displays/window/window_surface.h"
 #include "platform/displays/window/window_texture.h"
 #include "platform/screen/screen.h"
-#include "platform/system/write_all.h"
 
 namespace host {
 namespace {
 
+using namespace std::chrono_literals;
+
 // Events are taken twice a frame, so a key ends the plot within one.
-constexpr std::int64_t event_interval = window_clock::nanoseconds_per_second / 120;
+constexpr window_clock::Duration event_interval =
+    std::chrono::duration_cast<window_clock::Duration>(1s) / 120;
 // While waiting for a key with nothing to show, how long each wait for an event may last.
-constexpr int idle_wait_milliseconds = 250;
+constexpr std::chrono::milliseconds idle_wait = 250ms;
+
+// Whether the console's replies come from standard input rather than the window's keyboard: a
+// file or a pipe, as the console itself decides; a terminal, /dev/null or nothing at all leaves
+// the typing to the window.
+bool replies_from_stream(int input) {
+  struct stat status {};
+  return input >= 0 && ::fstat(input, &status) == 0 &&
+         (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+}
 
 // SDL, and the graphics drivers under it, can write warnings to standard error while they
 // start; the user's terminal is no place for them.
@@ -91,6 +110,39 @@ class KeyBuffer {
   std::size_t count_ = 0;
 };
 
+// SDL wakes its own wait for events by sending the window a message over a second connection
+// to the X server. One sent as a key arrives just before the window is taken down can reach the
+// server after the window has gone; the BadWindow error that comes back is harmless (SDL says
+// as much), but as SDL closes that connection Xlib's default handler would end the program for
+// it, with status 1. So that one error is let pass; any other goes on to the handler before.
+// The handler is put in before SDL starts, so that SDL, which puts back the handler it found
+// when it ends, leaves it in place. Xlib's handlers take no context: hence the one to chain to,
+// kept here.
+XErrorHandler error_handler_before = nullptr;
+
+int let_stray_wakeup_pass(::Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
+    return 0;
+  }
+  return error_handler_before != nullptr ? error_handler_before(display, error) : 0;
+}
+
+void let_stray_wakeups_pass() {
+  if (error_handler_before != nullptr) {
+    return;  // a window opened before put it in
+  }
+  // Xlib as SDL's loading brought it in: the module does not link it itself.
+  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (xlib == nullptr) {
+    return;
+  }
+  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+  if (auto set = reinterpret_cast<SetErrorHandler>(::dlsym(xlib, "XSetErrorHandler"))) {
+    error_handler_before = set(let_stray_wakeup_pass);
+  }
+  ::dlclose(xlib);  // the reference this lookup took; SDL's keeps it loaded
+}
+
 // SDL's video and its window, ended in the reverse order of their making.
 struct SdlVideo {
   SdlVideo() = default;
@@ -106,30 +158,47 @@ using WindowHandle = std::unique_ptr<SDL_Window, WindowDeleter>;
 class WindowDisplay final : public Display {
  public:
   WindowDisplay(std::unique_ptr<SdlVideo> video, WindowHandle window,
-                std::unique_ptr<WindowCanvas> canvas)
-      : video_(std::move(video)), window_(std::move(window)), picture_(std::move(canvas)) {}
+                std::unique_ptr<WindowCanvas> canvas, bool typed_here)
+      : video_(std::move(video)),
+        window_(std::move(window)),
+        picture_(std::move(canvas)),
+        typed_here_(typed_here) {}
+  ~WindowDisplay() override = default;
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
 
   void show(const Screen& screen, Moment moment) override {
     switch (moment) {
       case Moment::mode_set:
+        stop_cursor();
         mode_changed(screen);
         break;
       case Moment::plotting:
+        if (cursor_.active()) {
+          stop_cursor();
+        }
         update(screen);
         break;
-      case Moment::line_read:
+      case Moment::line_read: {
         take_events();
+        const window_clock::Time now = window_clock::Clock::now();
+        if (typed_here_ && shown_) {
+          cursor_.waiting(screen, now);
+          picture_.set_cursor(cursor_.mark(now));
+        }
         if (picture_stale(screen)) {
-          picture_.present(screen, window_clock::now());
+          picture_.present(screen, now);
         }
         break;
+      }
       case Moment::holding:
+        stop_cursor();
         if (shown_ && !holding_) {
           holding_ = true;
           hold_closed_ = false;
           keys_.clear();
           SDL_SetWindowTitle(window_.get(), "hypotrochoid: press a key or close the window");
-          picture_.present(screen, window_clock::now());
+          picture_.present(screen, window_clock::Clock::now());
         }
         break;
     }
@@ -139,6 +208,9 @@ class WindowDisplay final : public Display {
 
   int next_key(const Screen& screen, bool wait) override {
     for (;;) {
+      if (broken_) {
+        return keyboard_closed;  // the program is ending
+      }
       if (!keys_.empty()) {
         return keys_.pop();
       }
@@ -170,14 +242,19 @@ class WindowDisplay final : public Display {
     if (!shown_) {
       show_window();
     }
-    picture_.present(screen, window_clock::now());
+    picture_.present(screen, window_clock::Clock::now());
+  }
+
+  void stop_cursor() {
+    cursor_.stop();
+    picture_.set_cursor(std::nullopt);
   }
 
   void update(const Screen& screen) {
-    if (window_clock::now(window_clock::cheap) + cheap_clock_lag_ < next_events_) {
+    if (window_clock::CoarseClock::now() + coarse_clock_lag_ < next_events_) {
       return;
     }
-    const std::int64_t now = window_clock::now();
+    const window_clock::Time now = window_clock::Clock::now();
     if (now < next_events_) {
       return;
     }
@@ -207,21 +284,27 @@ class WindowDisplay final : public Display {
 
   bool picture_stale(const Screen& screen) const { return shown_ && picture_.stale(screen); }
 
-  // Shows what is due and waits for the next event, or for the next frame when one is due.
+  // Shows what is due and waits for the next event, or for the next frame (or the cursor's
+  // next blink) when one is due.
   void wait_for_events(const Screen& screen) {
-    std::int64_t now = window_clock::now();
+    window_clock::Time now = window_clock::Clock::now();
+    if (cursor_.active()) {
+      picture_.set_cursor(cursor_.mark(now));
+    }
     if (picture_stale(screen) && now >= picture_.next_frame()) {
       picture_.present(screen, now);
-      now = window_clock::now();
+      now = window_clock::Clock::now();
     }
-    int timeout = idle_wait_milliseconds;
+    window_clock::Time until = now + idle_wait;
     if (picture_stale(screen)) {
-      constexpr std::int64_t nanoseconds_per_millisecond = 1'000'000;
-      const std::int64_t wait = picture_.next_frame() - now + nanoseconds_per_millisecond - 1;
-      timeout = static_cast<int>(std::max<std::int64_t>(1, wait / nanoseconds_per_millisecond));
+      until = std::min(until, picture_.next_frame());
     }
+    if (cursor_.active()) {
+      until = std::min(until, cursor_.next_change(now));
+    }
+    const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(until - now);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeout) == 1) {
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max(timeout, 1ms).count())) == 1) {
       handle(event);
       take_events();
     }
@@ -312,11 +395,17 @@ class WindowDisplay final : public Display {
     break_program();
   }
 
-  // What Ctrl+C does at the terminal: the break handler puts the terminal back and ends the
-  // program with SIGINT's status.
-  [[noreturn]] void break_program() {
+  // What Ctrl+C does at the terminal: SIGINT, whose handler records the break for the program
+  // to end on at its next service call; until then no more keys come. Ignored, or not handled,
+  // it ends the program here, as the default action would: the window is gone.
+  void break_program() {
     std::raise(SIGINT);
-    // No handler took it (one was reset): end as the default action would.
+    struct sigaction handling {};
+    if (sigaction(SIGINT, nullptr, &handling) == 0 && handling.sa_handler != SIG_DFL &&
+        handling.sa_handler != SIG_IGN) {
+      broken_ = true;
+      return;
+    }
     std::signal(SIGINT, SIG_DFL);
     std::raise(SIGINT);
     ::_exit(128 + SIGINT);
@@ -326,11 +415,15 @@ class WindowDisplay final : public Display {
   WindowHandle window_;
   WindowPicture picture_;  // destroyed before the window it draws in
   bool shown_ = false;
-  const std::int64_t cheap_clock_lag_ = window_clock::cheap_lag();
-  std::int64_t next_events_ = 0;
+  const window_clock::Duration coarse_clock_lag_ = window_clock::CoarseClock::lag();
+  window_clock::Time next_events_{};
+  // Only while the window's keyboard types the replies does a cursor show where they go.
+  bool typed_here_;
+  TextCursor cursor_;
   KeyBuffer keys_;
   bool holding_ = false;
   bool hold_closed_ = false;
+  bool broken_ = false;  // a break is ending the program
 };
 
 WindowHandle make_window() {
@@ -385,10 +478,7 @@ std::string sdl_error(const char* doing) {
   return reason;
 }
 
-}  // namespace
-
-std::unique_ptr<Display> open_window_display(const DisplayStreams& /*streams*/,
-                                             std::string& why_not) {
+std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string& why_not) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
@@ -407,6 +497,7 @@ std::unique_ptr<Display> open_window_display(const DisplayStreams& /*streams*/,
   // OpenGL texture of SDL's own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_LogSetOutputFunction(discard_log, nullptr);
+  let_stray_wakeups_pass();
 
   const QuietStandardError quiet;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -453,7 +544,23 @@ std::unique_ptr<Display> open_window_display(const DisplayStreams& /*streams*/,
   }
   SDL_SetWindowMinimumSize(window.get(), window_layout::monitor_frame.width / 4,
                            window_layout::monitor_frame.height / 4);
-  return std::make_unique<WindowDisplay>(std::move(video), std::move(window), std::move(canvas));
+  return std::make_unique<WindowDisplay>(std::move(video), std::move(window), std::move(canvas),
+                                         !replies_from_stream(streams.input));
+}
+
+}  // namespace
+
+// The module's one exported symbol; everything else in it is hidden.
+extern "C" [[gnu::visibility("default")]] Display* hypotrochoid_open_window(
+    const DisplayStreams* streams, char* why_not, std::size_t why_not_size) {
+  std::string reason;
+  std::unique_ptr<Display> display = open_window(*streams, reason);
+  if (!display && why_not_size > 0) {
+    const std::size_t length = std::min(reason.size(), why_not_size - 1);
+    reason.copy(why_not, length);
+    why_not[length] = '\0';
+  }
+  return display.release();
 }
 
 }  // namespace host

@@ -56,10 +56,25 @@ int source_under(int destination, int source_length, int destination_length) {
   return static_cast<int>((2LL * destination + 1) * source_length / (2LL * destination_length));
 }
 
+Span sources_shown(int destination, int source_length, int destination_length) {
+  if (destination_length >= source_length) {
+    const int source = source_under(destination, source_length, destination_length);
+    return Span{source, source + 1};
+  }
+  // Shrinking is the same map the other way round: source pixel s lies in the destination pixel
+  // under its centre.
+  return Span{first_destination_from(destination, destination_length, source_length),
+              first_destination_from(destination + 1, destination_length, source_length)};
+}
+
 Span destinations_showing(int first_source, int last_source, int source_length,
                           int destination_length) {
-  return Span{first_destination_from(first_source, source_length, destination_length),
-              first_destination_from(last_source + 1, source_length, destination_length)};
+  if (destination_length >= source_length) {
+    return Span{first_destination_from(first_source, source_length, destination_length),
+                first_destination_from(last_source + 1, source_length, destination_length)};
+  }
+  return Span{source_under(first_source, destination_length, source_length),
+              source_under(last_source, destination_length, source_length) + 1};
 }
 
 }  // namespace host::window_layout

@@ -32,12 +32,21 @@ Frame picture_frame(Size output);
 // `destination` shows: the one under its centre, as nearest scaling takes it.
 int source_under(int destination, int source_length, int destination_length);
 
-// The destination pixels [first, end) that show the source pixels first_source..last_source;
-// empty where shrinking skips them all.
+// A run of pixels [first, end) along one side.
 struct Span {
   int first;
   int end;
+  friend bool operator==(const Span&, const Span&) = default;
 };
+
+// The source pixels that destination pixel `destination` stands for. Stretched (the destination
+// at least as long as the source), the one under its centre; shrunk, every one whose centre lies
+// in it, so that each source pixel is shown by exactly one destination pixel and none is
+// dropped.
+Span sources_shown(int destination, int source_length, int destination_length);
+
+// The destination pixels that stand for any of the source pixels first_source..last_source:
+// those whose sources_shown meet them. Never empty when shrinking.
 Span destinations_showing(int first_source, int last_source, int source_length,
                           int destination_length);
 

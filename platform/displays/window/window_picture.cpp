@@ -12,14 +12,17 @@
 namespace host {
 namespace {
 
-constexpr std::int64_t frame_interval = window_clock::nanoseconds_per_second / 60;
+using namespace std::chrono_literals;
+
+constexpr window_clock::Duration frame_interval =
+    std::chrono::duration_cast<window_clock::Duration>(1s) / 60;
 // Frames are spaced so that presenting them takes at most a share of the time. Where presenting
 // is cheap (a graphics card) that is every 60th of a second; where it is dear (rendering in
 // software, a virtual desktop) the window shows fewer frames and the program stays light.
 // While the plot runs flat out the share is smaller still, so that it keeps its speed.
 constexpr double paced_present_share = 0.10;
 // However dear, the picture is shown at least this often.
-constexpr std::int64_t longest_frame_interval = window_clock::nanoseconds_per_second / 4;
+constexpr window_clock::Duration longest_frame_interval = 250ms;
 constexpr double busy_present_share = 0.02;
 // The plot runs flat out when it keeps the thread busy this much of the time between frames;
 // at a set pace it mostly sleeps.
@@ -90,7 +93,7 @@ void WindowPicture::remember(const Screen& screen) {
   uploaded_changes_ = screen.changes();
 }
 
-void WindowPicture::present(const Screen& screen, std::int64_t now) {
+void WindowPicture::present(const Screen& screen, window_clock::Time now) {
   if (!has_mode_) {
     return;
   }
@@ -100,7 +103,8 @@ void WindowPicture::present(const Screen& screen, std::int64_t now) {
   } else {
     changed_.clear();
   }
-  canvas_->show(screen, changed_, whole);
+  canvas_->show(screen, changed_, whole, cursor_);
+  shown_cursor_ = cursor_;
   remember(screen);
   redraw_ = false;
   schedule_next_frame(now);
@@ -108,21 +112,22 @@ void WindowPicture::present(const Screen& screen, std::int64_t now) {
 
 // Frames keep to a steady beat; one that came late starts the beat afresh. The beat slows to
 // what presenting costs.
-void WindowPicture::schedule_next_frame(std::int64_t frame_start) {
-  const std::int64_t now = window_clock::now();
-  const std::int64_t busy_now = window_clock::thread_busy();
-  const std::int64_t cost = now - frame_start;
-  const std::int64_t between = frame_start - last_frame_end_;
-  const std::int64_t plot_busy = busy_now - last_frame_busy_ - cost;
+void WindowPicture::schedule_next_frame(window_clock::Time frame_start) {
+  const window_clock::Time now = window_clock::Clock::now();
+  const window_clock::ThreadClock::time_point busy_now = window_clock::ThreadClock::now();
+  const window_clock::Duration cost = now - frame_start;
+  const window_clock::Duration between = frame_start - last_frame_end_;
+  const auto plot_busy = busy_now - last_frame_busy_ - cost;
   // What frames usually cost: one dear frame (the first, one after a resize) weighs little.
-  present_cost_ = present_cost_ == 0 ? cost : (3 * present_cost_ + cost) / 4;
+  present_cost_ =
+      present_cost_ == window_clock::Duration::zero() ? cost : (3 * present_cost_ + cost) / 4;
   last_frame_end_ = now;
   last_frame_busy_ = busy_now;
-  const bool busy =
-      between > 0 && static_cast<double>(plot_busy) >= busy_share * static_cast<double>(between);
+  const bool busy = between > window_clock::Duration::zero() &&
+                    std::chrono::duration<double>{plot_busy} >= busy_share * between;
   const double share = busy ? busy_present_share : paced_present_share;
-  const std::int64_t interval =
-      std::clamp(static_cast<std::int64_t>(static_cast<double>(present_cost_) / share),
+  const window_clock::Duration interval =
+      std::clamp(std::chrono::duration_cast<window_clock::Duration>(present_cost_ / share),
                  frame_interval, longest_frame_interval);
   next_frame_ += interval;
   if (next_frame_ <= now || next_frame_ > now + interval) {

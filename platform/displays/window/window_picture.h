@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/displays/window/window_canvas.h"
+#include "platform/displays/window/window_clock.h"
 #include "platform/screen/screen.h"
 
 namespace host {
@@ -21,23 +23,26 @@ class WindowPicture {
   bool set_mode(int width, int height);
   // The window has been exposed or resized: the next frame draws it afresh.
   void redraw() { redraw_ = true; }
+  // The text cursor to draw over the picture from the next frame on, if any.
+  void set_cursor(const std::optional<CursorMark>& cursor) { cursor_ = cursor; }
 
   // Whether the window shows something other than the screen.
   bool stale(const Screen& screen) const {
-    return has_mode_ && (redraw_ || !uploaded_ || uploaded_changes_ != screen.changes());
+    return has_mode_ && (redraw_ || !uploaded_ || uploaded_changes_ != screen.changes() ||
+                         cursor_ != shown_cursor_);
   }
   // When the next frame may be presented.
-  std::int64_t next_frame() const { return next_frame_; }
+  window_clock::Time next_frame() const { return next_frame_; }
 
   // Presents the screen now; `now` is when the caller's turn began.
-  void present(const Screen& screen, std::int64_t now);
+  void present(const Screen& screen, window_clock::Time now);
 
  private:
   // Gathers the rows that differ from the last frame's into `changed_`; false when the whole
   // screen must go (the first frame of a mode, a new palette).
   bool find_changed_rows(const Screen& screen);
   void remember(const Screen& screen);
-  void schedule_next_frame(std::int64_t frame_start);
+  void schedule_next_frame(window_clock::Time frame_start);
 
   std::unique_ptr<WindowCanvas> canvas_;
   bool has_mode_ = false;
@@ -48,10 +53,12 @@ class WindowPicture {
   bool uploaded_ = false;
   bool redraw_ = false;
   std::uint64_t uploaded_changes_ = 0;
-  std::int64_t next_frame_ = 0;
-  std::int64_t present_cost_ = 0;
-  std::int64_t last_frame_end_ = 0;
-  std::int64_t last_frame_busy_ = 0;
+  std::optional<CursorMark> cursor_;
+  std::optional<CursorMark> shown_cursor_;
+  window_clock::Time next_frame_{};
+  window_clock::Duration present_cost_{};
+  window_clock::Time last_frame_end_{};
+  window_clock::ThreadClock::time_point last_frame_busy_{};
 };
 
 }  // namespace host

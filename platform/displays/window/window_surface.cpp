@@ -1,7 +1,6 @@
 #include "platform/displays/window/window_surface.h"
 
 #include <cstddef>
-#include <cstring>
 
 namespace host {
 
@@ -23,23 +22,14 @@ bool SurfaceCanvas::set_size(int width, int height) {
   return true;
 }
 
-// The frame in the window's memory as it is now, and which screen pixel each of its pixels
+// The frame in the window's memory as it is now, and which screen pixels each of its pixels
 // shows.
 void SurfaceCanvas::fit(const SDL_Surface& surface) {
   fitted_ = &surface;
   fitted_width_ = surface.w;
   fitted_height_ = surface.h;
   frame_ = window_layout::picture_frame({surface.w, surface.h});
-  source_columns_.resize(static_cast<std::size_t>(frame_.width));
-  for (int x = 0; x < frame_.width; ++x) {
-    source_columns_[static_cast<std::size_t>(x)] =
-        window_layout::source_under(x, width_, frame_.width);
-  }
-  source_rows_.resize(static_cast<std::size_t>(frame_.height));
-  for (int y = 0; y < frame_.height; ++y) {
-    source_rows_[static_cast<std::size_t>(y)] =
-        window_layout::source_under(y, height_, frame_.height);
-  }
+  scaler_.fit(width_, height_, frame_.width, frame_.height);
 }
 
 void SurfaceCanvas::draw_letterbox(SDL_Surface& surface) const {
@@ -59,43 +49,40 @@ void SurfaceCanvas::draw_letterbox(SDL_Surface& surface) const {
   }
 }
 
-template <typename Pixel>
-void SurfaceCanvas::draw_in(SDL_Surface& surface, const Screen& screen, window_layout::Span rows,
-                            window_layout::Span columns) const {
-  const std::uint8_t* pixels = screen.pixels();
-  const auto row_bytes = static_cast<std::size_t>(columns.end - columns.first) * sizeof(Pixel);
-  auto* origin = static_cast<std::uint8_t*>(surface.pixels) +
-                 static_cast<std::ptrdiff_t>(frame_.y) * surface.pitch +
-                 static_cast<std::ptrdiff_t>(frame_.x + columns.first) *
-                     static_cast<std::ptrdiff_t>(sizeof(Pixel));
-  const int* source_columns = source_columns_.data() + columns.first;
-  const int width = columns.end - columns.first;
-  const Pixel* previous = nullptr;
-  for (int y = rows.first; y < rows.end; ++y) {
-    auto* out = reinterpret_cast<Pixel*>(origin + static_cast<std::ptrdiff_t>(y) * surface.pitch);
-    const int source_row = source_rows_[static_cast<std::size_t>(y)];
-    if (previous != nullptr && source_rows_[static_cast<std::size_t>(y - 1)] == source_row) {
-      std::memcpy(out, previous, row_bytes);  // a screen row stretched over several
-    } else {
-      const std::uint8_t* in = pixels + static_cast<std::ptrdiff_t>(source_row) * width_;
-      for (int x = 0; x < width; ++x) {
-        out[x] = static_cast<Pixel>(colours_[in[source_columns[x]]]);
-      }
-    }
-    previous = out;
-  }
-}
-
 void SurfaceCanvas::draw(SDL_Surface& surface, const Screen& screen, window_layout::Span rows,
                          window_layout::Span columns) const {
-  if (surface.format->BytesPerPixel == 4) {
-    draw_in<std::uint32_t>(surface, screen, rows, columns);
+  const int bytes = surface.format->BytesPerPixel;
+  auto* first_row = static_cast<std::uint8_t*>(surface.pixels) +
+                    static_cast<std::ptrdiff_t>(frame_.y + rows.first) * surface.pitch +
+                    static_cast<std::ptrdiff_t>(frame_.x) * bytes;
+  if (bytes == 4) {
+    scaler_.draw<std::uint32_t>(screen, colours_, rows, columns, first_row, surface.pitch);
   } else {
-    draw_in<std::uint16_t>(surface, screen, rows, columns);
+    scaler_.draw<std::uint16_t>(screen, colours_, rows, columns, first_row, surface.pitch);
   }
 }
 
-void SurfaceCanvas::show(const Screen& screen, std::span<const RowRun> changed, bool whole) {
+void SurfaceCanvas::redraw_area(SDL_Surface& surface, const Screen& screen, int first, int last,
+                                int first_column, int last_column) {
+  const window_layout::Span rows = scaler_.rows_showing(first, last);
+  const window_layout::Span columns = scaler_.columns_showing(first_column, last_column);
+  if (rows.first < rows.end && columns.first < columns.end) {
+    draw(surface, screen, rows, columns);
+    sent_.push_back(SDL_Rect{frame_.x + columns.first, frame_.y + rows.first,
+                             columns.end - columns.first, rows.end - rows.first});
+  }
+}
+
+SDL_Rect SurfaceCanvas::cursor_rectangle(const CursorMark& cursor) const {
+  const window_layout::Span rows = scaler_.rows_showing(cursor.y, cursor.y + cursor.height - 1);
+  const window_layout::Span columns =
+      scaler_.columns_showing(cursor.x, cursor.x + cursor.width - 1);
+  return SDL_Rect{frame_.x + columns.first, frame_.y + rows.first, columns.end - columns.first,
+                  rows.end - rows.first};
+}
+
+void SurfaceCanvas::show(const Screen& screen, std::span<const RowRun> changed, bool whole,
+                         const std::optional<CursorMark>& cursor) {
   // The window's memory is made afresh when the window's size changes.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr || surface->w <= 0 || surface->h <= 0 || width_ <= 0 ||
@@ -123,19 +110,25 @@ void SurfaceCanvas::show(const Screen& screen, std::span<const RowRun> changed, 
     draw(*surface, screen, {0, frame_.height}, {0, frame_.width});
   } else {
     for (const RowRun& run : changed) {
-      const window_layout::Span rows =
-          window_layout::destinations_showing(run.first, run.last, height_, frame_.height);
-      const window_layout::Span columns = window_layout::destinations_showing(
-          run.first_column, run.last_column, width_, frame_.width);
-      if (rows.first < rows.end && columns.first < columns.end) {
-        draw(*surface, screen, rows, columns);
-        sent_.push_back(SDL_Rect{frame_.x + columns.first, frame_.y + rows.first,
-                                 columns.end - columns.first, rows.end - rows.first});
-      }
+      redraw_area(*surface, screen, run.first, run.last, run.first_column, run.last_column);
+    }
+    // The picture comes back where the cursor has left.
+    if (drawn_cursor_ && drawn_cursor_ != cursor) {
+      const CursorMark& left = *drawn_cursor_;
+      redraw_area(*surface, screen, left.y, left.y + left.height - 1, left.x,
+                  left.x + left.width - 1);
     }
   }
   if (SDL_MUSTLOCK(surface)) {
     SDL_UnlockSurface(surface);
+  }
+  drawn_cursor_ = cursor;
+  if (cursor) {
+    const SDL_Rect box = cursor_rectangle(*cursor);
+    SDL_FillRect(surface, &box,
+                 SDL_MapRGB(surface->format, static_cast<Uint8>(cursor->rgb >> 16),
+                            static_cast<Uint8>(cursor->rgb >> 8), static_cast<Uint8>(cursor->rgb)));
+    sent_.push_back(box);
   }
   if (whole) {
     SDL_UpdateWindowSurface(window_);

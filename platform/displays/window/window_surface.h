@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/displays/window/window_canvas.h"
 #include "platform/displays/window/window_layout.h"
+#include "platform/displays/window/window_scaling.h"
 
 namespace host {
 
@@ -22,7 +24,8 @@ class SurfaceCanvas final : public WindowCanvas {
   static bool usable(SDL_Window* window);
 
   bool set_size(int width, int height) override;
-  void show(const Screen& screen, std::span<const RowRun> changed, bool whole) override;
+  void show(const Screen& screen, std::span<const RowRun> changed, bool whole,
+            const std::optional<CursorMark>& cursor) override;
 
  private:
   void fit(const SDL_Surface& surface);
@@ -30,9 +33,11 @@ class SurfaceCanvas final : public WindowCanvas {
   // The part of the frame in `rows` and `columns` from the screen.
   void draw(SDL_Surface& surface, const Screen& screen, window_layout::Span rows,
             window_layout::Span columns) const;
-  template <typename Pixel>
-  void draw_in(SDL_Surface& surface, const Screen& screen, window_layout::Span rows,
-               window_layout::Span columns) const;
+  // Draws the screen's pixels first_column..last_column of rows first..last again, and sends them.
+  void redraw_area(SDL_Surface& surface, const Screen& screen, int first, int last,
+                   int first_column, int last_column);
+  // The cursor's place in the window.
+  SDL_Rect cursor_rectangle(const CursorMark& cursor) const;
 
   SDL_Window* window_;
   int width_ = 0;
@@ -42,11 +47,10 @@ class SurfaceCanvas final : public WindowCanvas {
   int fitted_width_ = 0;
   int fitted_height_ = 0;
   window_layout::Frame frame_{};
-  // The screen column and row that each of the frame's columns and rows shows.
-  std::vector<int> source_columns_;
-  std::vector<int> source_rows_;
+  ScreenScaler scaler_;
   std::array<std::uint32_t, 256> colours_{};
   std::vector<SDL_Rect> sent_;
+  std::optional<CursorMark> drawn_cursor_;
 };
 
 }  // namespace host

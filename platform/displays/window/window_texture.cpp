@@ -1,10 +1,7 @@
 #include "platform/displays/window/window_texture.h"
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
-#include <cstdint>
-
-#include "platform/displays/window/window_layout.h"
 
 namespace host {
 
@@ -15,65 +12,100 @@ TextureCanvas::~TextureCanvas() {
 }
 
 bool TextureCanvas::set_size(int width, int height) {
-  if (texture_ != nullptr && width_ == width && height_ == height) {
-    return true;
+  if (width_ != width || height_ != height) {
+    width_ = width;
+    height_ = height;
+    fitted_ = false;
   }
-  if (texture_ != nullptr) {
-    SDL_DestroyTexture(texture_);
+  // Made now, at the screen's size, so that a mode the renderer cannot show is known at once;
+  // the first frame fits it to the window.
+  return fitted_ || fit(window_layout::Frame{0, 0, width, height});
+}
+
+bool TextureCanvas::fit(window_layout::Frame frame) {
+  const int texture_width = std::clamp(frame.width, 1, width_);
+  const int texture_height = std::clamp(frame.height, 1, height_);
+  if (texture_ == nullptr || scaler_.width() != texture_width ||
+      scaler_.height() != texture_height) {
+    if (texture_ != nullptr) {
+      SDL_DestroyTexture(texture_);
+    }
+    texture_ = SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                 SDL_TEXTUREACCESS_STREAMING, texture_width, texture_height);
+    if (texture_ == nullptr) {
+      fitted_ = false;
+      return false;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
   }
-  texture_ = SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                               width, height);
-  if (texture_ == nullptr) {
-    return false;
-  }
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  width_ = width;
-  height_ = height;
+  scaler_.fit(width_, height_, texture_width, texture_height);
+  frame_ = frame;
+  fitted_ = true;
   return true;
 }
 
-// Copies rows first..last through the palette into the texture.
 void TextureCanvas::upload(const Screen& screen, int first, int last) {
-  const SDL_Rect rows{0, first, width_, last - first + 1};
+  const window_layout::Span rows = scaler_.rows_showing(first, last);
+  if (rows.first >= rows.end) {
+    return;
+  }
+  const SDL_Rect area{0, rows.first, scaler_.width(), rows.end - rows.first};
   void* locked = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(texture_, &rows, &locked, &pitch) != 0) {
+  if (SDL_LockTexture(texture_, &area, &locked, &pitch) != 0) {
     return;
   }
   std::array<std::uint32_t, 256> colours{};
   for (int i = 0; i < screen.mode().colours; ++i) {
     colours[static_cast<std::size_t>(i)] = 0xFF000000u | screen.palette()[i];
   }
-  const std::uint8_t* pixels = screen.pixels();
-  auto* out = static_cast<std::uint8_t*>(locked);
-  for (int y = first; y <= last; ++y, out += pitch) {
-    const std::uint8_t* in = pixels + static_cast<std::ptrdiff_t>(y) * width_;
-    auto* row = reinterpret_cast<std::uint32_t*>(out);
-    for (int x = 0; x < width_; ++x) {
-      row[x] = colours[in[x]];
-    }
-  }
+  scaler_.draw<std::uint32_t>(screen, colours, rows, {0, scaler_.width()},
+                              static_cast<std::uint8_t*>(locked), pitch);
   SDL_UnlockTexture(texture_);
 }
 
-// The renderer scales on the graphics card: each frame is drawn whole, and only the rows that
+// The renderer stretches on the graphics card: each frame is drawn whole, and only the rows that
 // changed travel to it.
-void TextureCanvas::show(const Screen& screen, std::span<const RowRun> changed, bool /*whole*/) {
-  if (texture_ == nullptr) {
+void TextureCanvas::show(const Screen& screen, std::span<const RowRun> changed, bool whole,
+                         const std::optional<CursorMark>& cursor) {
+  if (width_ <= 0) {
     return;
   }
-  if (!changed.empty()) {
+  int output_width = 0;
+  int output_height = 0;
+  SDL_GetRendererOutputSize(renderer_.get(), &output_width, &output_height);
+  const window_layout::Frame frame = window_layout::picture_frame({output_width, output_height});
+  if (!fitted_ || frame.width != frame_.width || frame.height != frame_.height) {
+    if (!fit(frame)) {
+      return;
+    }
+    whole = true;
+  }
+  frame_ = frame;
+  if (whole) {
+    upload(screen, 0, height_ - 1);
+  } else if (!changed.empty()) {
     upload(screen, changed.front().first, changed.back().last);
   }
-  int width = 0;
-  int height = 0;
-  SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-  const window_layout::Frame frame = window_layout::picture_frame({width, height});
+  SDL_Renderer* renderer = renderer_.get();
   const SDL_Rect target{frame.x, frame.y, frame.width, frame.height};
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderCopy(renderer_.get(), texture_, nullptr, &target);
-  SDL_RenderPresent(renderer_.get());
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture_, nullptr, &target);
+  if (cursor) {
+    // Where the cursor's screen pixels land in the frame, as the picture's own would.
+    const window_layout::Span rows = window_layout::destinations_showing(
+        cursor->y, cursor->y + cursor->height - 1, height_, frame.height);
+    const window_layout::Span columns = window_layout::destinations_showing(
+        cursor->x, cursor->x + cursor->width - 1, width_, frame.width);
+    const SDL_Rect box{frame.x + columns.first, frame.y + rows.first, columns.end - columns.first,
+                       rows.end - rows.first};
+    SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(cursor->rgb >> 16),
+                           static_cast<Uint8>(cursor->rgb >> 8), static_cast<Uint8>(cursor->rgb),
+                           SDL_ALPHA_OPAQUE);
+    SDL_RenderFillRect(renderer, &box);
+  }
+  SDL_RenderPresent(renderer);
 }
 
 }  // namespace host
