@@ -1,0 +1,83 @@
+"""Figure 8: the software model of the extended format, against the x87 in the same run: the
+plot benchmark's real path in the soft build, and the whole program cross-built for ARM64
+under qemu, which must still keep the default pace of a visible plot."""
+
+import json
+import os
+import subprocess
+import tempfile
+import time
+
+from benchmark_rows import Row, failed, rate, skipped
+from program_process import environment, run_to_end
+
+FIGURE = "8 software arithmetic"
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEFAULT_PACE = 1200  # dots per second where the plot is shown
+EMULATED_BATCHES = 5000
+
+
+def median_rate(program):
+    status, output, _ = run_to_end(
+        [program, "--benchmark_format=json", "--benchmark_filter=BM_PlotCurve$",
+         "--benchmark_repetitions=3"], timeout=180)
+    if status != 0:
+        return None
+    for entry in json.loads(output)["benchmarks"]:
+        if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") == "median":
+            return entry["dots_per_second"]
+    return None
+
+
+def soft_build():
+    """build-soft as scripts/test-variant soft leaves it; configured and built here if not."""
+    build = os.path.join(SOURCE, "build-soft")
+    bench = os.path.join(build, "bench", "hypotrochoid_bench")
+    if not os.access(bench, os.X_OK):
+        subprocess.run(["cmake", "-S", SOURCE, "-B", build, "-DHYPOTROCHOID_FLOAT=soft",
+                        "-DHYPOTROCHOID_BENCHMARKS=ON"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2), "--target",
+                        "hypotrochoid_bench"], check=True, stdout=subprocess.DEVNULL)
+    return bench
+
+
+def emulated_rate():
+    """Dots per second of the ARM64 program under qemu, flat out, on the none display."""
+    program = os.path.join(SOURCE, "build-aarch64", "hypotrochoid")
+    if not os.access(program, os.X_OK):
+        return None
+    batches = EMULATED_BATCHES
+    env = environment({"HYPOTROCHOID_DISPLAY": "none", "HYPOTROCHOID_SPEED": "max",
+                       "HYPOTROCHOID_KEY_AFTER": str(batches)})
+    with tempfile.TemporaryFile() as replies:
+        replies.write(b"3\n2\n")
+        replies.seek(0)
+        started = time.perf_counter()
+        subprocess.run(["qemu-aarch64-static", program], stdin=replies, env=env, check=True,
+                       stdout=subprocess.DEVNULL, timeout=120)
+        took = time.perf_counter() - started
+    return batches * 20 / took
+
+
+def measure(context):
+    x87 = context.results.get("plot_dots_per_second")
+    if x87 is None:
+        x87 = median_rate(os.path.join(context.build_dir, "bench", "hypotrochoid_bench"))
+    try:
+        soft = median_rate(soft_build())
+    except (OSError, subprocess.CalledProcessError) as error:
+        return [failed(FIGURE, ">= 1 M dots/s", "the soft build: %s" % error)]
+    if soft is None:
+        return [failed(FIGURE, ">= 1 M dots/s", "hypotrochoid_bench of the soft build failed")]
+    rows = [Row(FIGURE + ": soft real path", ">= 1 M dots/s", rate(soft) + " (median of 3)",
+                soft >= 1e6)]
+    if x87:
+        rows.append(Row(FIGURE + ": soft / x87", "-", "%.1f%%" % (100 * soft / x87)))
+    emulated = emulated_rate()
+    if emulated is None:
+        rows.append(skipped(FIGURE + ": ARM64 under qemu", ">= %d dots/s" % DEFAULT_PACE,
+                            "build-aarch64 is not built (scripts/test-aarch64)"))
+    else:
+        rows.append(Row(FIGURE + ": ARM64 under qemu", ">= %d dots/s" % DEFAULT_PACE,
+                        rate(emulated) + " (whole program)", emulated >= DEFAULT_PACE))
+    return rows
