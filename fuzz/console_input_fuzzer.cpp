@@ -10,8 +10,14 @@
 // A reply too large for a single but not for a double raises the overflow fault, which the next
 // service would report by ending the process. The target checks that exactly such replies
 // raise it and then clears it, so the fuzzer goes on in-process and the path is still covered.
+//
+// Input through a pipe is read twice: once with the pipe's end closed after the last block,
+// once held open, as from a writer that has not finished. Held open, every read that the bytes
+// already there decide (a number ended by a carriage return at the very end, say) must be given
+// without waiting for more; a read that waits is a hang, which the fuzzer reports.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +101,46 @@ std::string hex_bits(float value) {
 bool overflow_pending() {
   return (fpu::take_pending().flags & fpu::overflow_flag) != 0;
 }
+
+// Blocks as InputBlocks queues them, on a socket whose writing end stays open until the end.
+class HeldOpenBlocks {
+ public:
+  HeldOpenBlocks(std::span<const std::uint8_t> bytes, std::span<const std::size_t> sizes) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) {
+      std::perror("socketpair");
+      std::abort();
+    }
+    reader_ = ends[0];
+    writer_ = ends[1];
+    fcntl(writer_, F_SETFL, O_NONBLOCK);
+    std::size_t done = 0;
+    for (std::size_t block = 0; done < bytes.size(); ++block) {
+      // Few small blocks, as InputBlocks takes them, so that the socket's buffer holds them all.
+      const std::size_t size =
+          std::min(!sizes.empty() && block < 160 ? sizes[block % sizes.size()]
+                                                 : fuzzing::InputBlocks::largest_block,
+                   bytes.size() - done);
+      if (write(writer_, bytes.data() + done, size) != static_cast<ssize_t>(size)) {
+        std::perror("queueing the input blocks");
+        std::abort();
+      }
+      done += size;
+    }
+  }
+  ~HeldOpenBlocks() {
+    close(reader_);
+    close(writer_);
+  }
+  HeldOpenBlocks(const HeldOpenBlocks&) = delete;
+  HeldOpenBlocks& operator=(const HeldOpenBlocks&) = delete;
+
+  int reader() const { return reader_; }
+
+ private:
+  int reader_ = -1;
+  int writer_ = -1;
+};
 
 class StandardInput {
  public:
@@ -204,6 +250,61 @@ void read_all(const Layout& layout, std::string_view characters, const StandardI
   }
 }
 
+// Whether more input could change what a read at `position` gives: a read that the bytes there
+// already decide must not wait for more.
+bool decided(std::span<const std::uint8_t> bytes, std::size_t position) {
+  const std::string characters = fuzzing::console_characters(bytes);
+  const fuzzing::ExpectedRead now = fuzzing::expected_read(characters, position);
+  if (now.result == -1) {
+    return false;  // the end of what has arrived is not the end of the input
+  }
+  std::vector<std::uint8_t> longer(bytes.begin(), bytes.end());
+  for (const char more : std::string_view{"0e.+-\n\rx \x1a"}) {
+    longer.resize(bytes.size());
+    longer.push_back(static_cast<std::uint8_t>(more));
+    const fuzzing::ExpectedRead then =
+        fuzzing::expected_read(fuzzing::console_characters(longer), position);
+    if (then.result != now.result || then.text != now.text || then.consumed != now.consumed) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// With the input held open: each read the bytes decide, as it would be with the input closed,
+// until a read that would have to wait for more.
+void read_decided(const Layout& layout, std::string_view characters) {
+  host::Console& console = host::machine().console;
+  std::size_t position = 0;
+  while (decided(layout.input, position)) {
+    float value = unset_value;
+    const int result = pc::scanf("%f", &value);
+    const fuzzing::ExpectedRead expected = fuzzing::expected_read(characters, position);
+    if (result != expected.result) {
+      violated("held open, scanf gave " + std::to_string(result) + ", expected " +
+                   std::to_string(expected.result),
+               characters, position);
+    }
+    fpu::reset();
+    position += expected.consumed;
+    if (result == 0) {
+      // Stepped over, as in the closed pass; past the end it would wait, as it should.
+      if (position >= characters.size()) {
+        return;
+      }
+      const int seen = console.read_character();
+      const int next = static_cast<unsigned char>(characters[position]);
+      // The last carriage return that has arrived reads as one, whatever may follow it.
+      if (seen != next) {
+        violated("held open, the next character is " + std::to_string(seen) + ", expected " +
+                     std::to_string(next),
+                 characters, position);
+      }
+      ++position;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -217,6 +318,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  {input.fd(), discard, discard});
   fpu::reset();  // the run-time's start-up sets the coprocessor up
   read_all(layout, characters, input);
+  if (!layout.from_file) {
+    const HeldOpenBlocks held{layout.input, layout.block_sizes};
+    host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
+                   {held.reader(), discard, discard});
+    fpu::reset();
+    read_decided(layout, characters);
+  }
   close(discard);
   return 0;
 }

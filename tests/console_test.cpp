@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,9 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/services/fpu.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/pace.h"
 #include "platform/services/console.h"
+#include "platform/services/fpu.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -417,7 +419,7 @@ TEST(Scanf, AfterTheEndOfATerminalsInputTheSecondReadDoesNotWaitForALine) {
   const int error = testing_support::memory_file("error");
   host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
                  {terminal.slave(), output, error});
-  fpu::reset();  // the run-time's start-up sets the coprocessor up
+  fpu::reset();           // the run-time's start-up sets the coprocessor up
   terminal.type("\x04");  // the terminal's end of input
   float value = unset_value;
   EXPECT_EQ(pc::scanf("%f", &value), -1);
@@ -426,6 +428,28 @@ TEST(Scanf, AfterTheEndOfATerminalsInputTheSecondReadDoesNotWaitForALine) {
   EXPECT_EQ(value, unset_value);
   close(output);
   close(error);
+}
+
+// A reply that a carriage return alone ends (as from a writer that ends lines so) must not wait
+// for a line feed that may never come.
+TEST(Scanf, ACarriageReturnThatEndsWhatHasArrivedEndsTheLineWithoutWaiting) {
+  MachineRun run{"3\r", {}, InputKind::pipe};
+  std::atomic<bool> typed{false};
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    typed = true;
+    run.type("\n5\r");
+  });
+  float value = unset_value;
+  const int result = pc::scanf("%f", &value);
+  const bool waited = typed;
+  typist.join();
+  EXPECT_FALSE(waited) << "the read waited for more input after the carriage return";
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(value, 3.0f);
+  // The line feed that came later completes the line end; the next reply follows it.
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  EXPECT_EQ(value, 5.0f);
 }
 
 TEST(Scanf, InputAddedToAFileAfterItsEndIsNotRead) {
@@ -676,6 +700,36 @@ TEST(Kbhit, AClosedPipeAtItsEndHasNoKey) {
   EXPECT_EQ(pc::kbhit(), 0);
 }
 
+// The carriage return that ended the reply ended the line; the line feed that comes after it
+// belongs to that line end, and only what comes after that is a key.
+TEST(Kbhit, TheLineFeedOfALineEndThatCameApartIsNoKey) {
+  for (const InputKind kind : {InputKind::pipe, InputKind::file}) {
+    SCOPED_TRACE(kind_name(kind));
+    MachineRun run{"3\r", {}, kind};
+    float value = unset_value;
+    ASSERT_EQ(pc::scanf("%f", &value), 1);
+    run.type("\n");
+    let_the_key_test_look();
+    EXPECT_EQ(pc::kbhit(), 0);
+    run.type("k");
+    let_the_key_test_look();
+    EXPECT_EQ(pc::kbhit(), 255);
+    run.end_input();
+    EXPECT_EQ(shown(rest_of_input()), shown("\rk"));
+  }
+}
+
+TEST(Kbhit, AnotherByteAfterALineEndThatCameApartIsAKeyAndStaysUnread) {
+  MachineRun run{"3\r", {}, InputKind::pipe};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  run.type("q");
+  let_the_key_test_look();
+  EXPECT_EQ(pc::kbhit(), 255);
+  run.end_input();
+  EXPECT_EQ(shown(rest_of_input()), shown("\rq"));
+}
+
 class KeyAfterTests : public testing::TestWithParam<int> {};
 
 TEST_P(KeyAfterTests, TheTestAfterTheChosenNumberReportsAKey) {
@@ -690,5 +744,123 @@ TEST_P(KeyAfterTests, TheTestAfterTheChosenNumberReportsAKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyAfterTests, testing::Values(0, 1, 3, 20));
+
+// --- the pace ---
+
+using Clock = host::Pace::Clock;
+using std::chrono::milliseconds;
+
+struct PaceCase {
+  const char* name;
+  std::uint32_t dots_per_second;
+  std::uint64_t dots;  // drawn by `after`, counted from the first key test
+  milliseconds after;
+  std::optional<milliseconds> due;  // from the first key test; nullopt: at once
+};
+
+class PaceDue : public testing::TestWithParam<PaceCase> {};
+
+TEST_P(PaceDue, SaysWhenTheDotsDrawnSoFarAreDue) {
+  const PaceCase& c = GetParam();
+  host::Pace pace;
+  pace.set(c.dots_per_second);
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(pace.due(100, start), std::nullopt) << "the first key test starts the count";
+  const auto due = pace.due(100 + c.dots, start + c.after);
+  ASSERT_EQ(due.has_value(), c.due.has_value());
+  if (due) {
+    EXPECT_EQ(std::chrono::duration_cast<milliseconds>(*due - start), *c.due);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PaceDue,
+    testing::Values(PaceCase{"unlimited", 0, 20, milliseconds(0), std::nullopt},
+                    PaceCase{"a_batch_at_1200", 1200, 20, milliseconds(1), milliseconds(16)},
+                    PaceCase{"a_batch_at_one_dot_a_second", 1, 20, milliseconds(0),
+                             milliseconds(20'000)},
+                    PaceCase{"on_time", 1000, 20, milliseconds(20), std::nullopt},
+                    PaceCase{"behind", 1000, 20, milliseconds(100), std::nullopt}),
+    [](const testing::TestParamInfo<PaceCase>& info) { return std::string{info.param.name}; });
+
+TEST(Pace, FarBehindItCountsAfreshRatherThanRush) {
+  host::Pace pace;
+  pace.set(1000);
+  const Clock::time_point start = Clock::now();
+  pace.due(0, start);
+  // Stopped for a second (Ctrl+Z, say) after 20 dots: from there on it counts anew.
+  EXPECT_EQ(pace.due(20, start + milliseconds(1000)), std::nullopt);
+  const auto due = pace.due(40, start + milliseconds(1000));
+  ASSERT_TRUE(due.has_value());
+  EXPECT_EQ(std::chrono::duration_cast<milliseconds>(*due - start), milliseconds(1020));
+}
+
+// --- waiting for a key while the pace waits ---
+
+std::chrono::nanoseconds processor_time() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+class KeyWait : public testing::TestWithParam<InputKind> {};
+
+TEST_P(KeyWait, EndsWhenAKeyComes) {
+  MachineRun run{"3\n", {}, GetParam()};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  std::thread typist([&] {
+    std::this_thread::sleep_for(milliseconds(50));
+    run.type("k");
+  });
+  const Clock::time_point start = Clock::now();
+  host::machine().console.wait_for_key(start + std::chrono::seconds(30));
+  const auto waited = Clock::now() - start;
+  typist.join();
+  EXPECT_LT(waited, std::chrono::seconds(10)) << "the wait went on after the key";
+  EXPECT_EQ(pc::kbhit(), 255);
+}
+
+TEST_P(KeyWait, SleepsUntilTheDeadlineWithoutAKey) {
+  MachineRun run{"3\n", {}, GetParam()};
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  const Clock::time_point start = Clock::now();
+  const auto busy_before = processor_time();
+  host::machine().console.wait_for_key(start + milliseconds(200));
+  EXPECT_GE(Clock::now() - start, milliseconds(200));
+  EXPECT_LT(processor_time() - busy_before, milliseconds(100)) << "the wait spun";
+  EXPECT_EQ(pc::kbhit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, KeyWait, testing::Values(InputKind::pipe, InputKind::file),
+                         [](const testing::TestParamInfo<InputKind>& info) {
+                           return std::string{kind_name(info.param)};
+                         });
+
+TEST(KeyWait, APipeWhoseWriterHasGoneIsSleptOnNotSpunOn) {
+  MachineRun run{"3\n", {}, InputKind::pipe};
+  run.end_input();
+  float value = unset_value;
+  ASSERT_EQ(pc::scanf("%f", &value), 1);
+  const Clock::time_point start = Clock::now();
+  const auto busy_before = processor_time();
+  host::machine().console.wait_for_key(start + milliseconds(200));
+  EXPECT_GE(Clock::now() - start, milliseconds(200));
+  EXPECT_LT(processor_time() - busy_before, milliseconds(100)) << "the wait spun";
+}
+
+TEST(KeyWait, TakesNoScriptedKeyTest) {
+  host::Settings settings;
+  settings.key_after = 1;
+  MachineRun run{"", settings, InputKind::pipe};
+  run.type("k");  // input, but the key is the script's
+  const Clock::time_point start = Clock::now();
+  host::machine().console.wait_for_key(start + milliseconds(30));
+  EXPECT_GE(Clock::now() - start, milliseconds(30));
+  EXPECT_EQ(pc::kbhit(), 0);
+  EXPECT_EQ(pc::kbhit(), 255);
+}
 
 }  // namespace

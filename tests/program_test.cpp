@@ -1,13 +1,21 @@
 // The built program, end to end: what it writes on standard output and standard error, byte for
 // byte, its exit status, the key it leaves unread, and its screenshots.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/machine/usage.h"
 #include "tests/png_reader.h"
 #include "tests/program_runner.h"
 
@@ -223,14 +231,225 @@ TEST(Program, AFaultScreenshotKeepsThePictureWithTheReportDrawnOverIt) {
   EXPECT_GT(ink, 50);
 }
 
-TEST(Program, AnUnwritableScreenshotIsReportedAndTheRunGoesOn) {
+TEST(Program, AnUnwritableScreenshotIsReportedOnceAndTheRunGoesOn) {
+  // It fails when the screen is cleared for the plot and again when the program ends.
   const ProgramResult result =
       Program{{"HYPOTROCHOID_SCREENSHOT=/nonexistent-directory/picture.png"}}.run_with_pipe(
           "3\n2\n", "k");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, both_prompts);
-  EXPECT_NE(result.error.find("hypotrochoid: cannot write screenshot"), std::string::npos);
+  EXPECT_EQ(result.error,
+            "hypotrochoid: cannot write screenshot /nonexistent-directory/picture.png: No such "
+            "file or directory\n");
 }
+
+namespace fs = std::filesystem;
+
+// A directory of the test's own, removed with what is in it.
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(const std::string& name) : path_(temporary_path(name.c_str())) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~ScratchDirectory() { fs::remove_all(path_); }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
+  }
+
+ private:
+  fs::path path_;
+};
+
+ProgramResult plot_with_screenshot(const std::string& screenshot) {
+  return Program{{"HYPOTROCHOID_SCREENSHOT=" + screenshot, "HYPOTROCHOID_KEY_AFTER=10"}}
+      .run_with_file("3\n2\n");
+}
+
+bool is_plot_picture(const std::string& path) {
+  const testing_support::Picture picture = testing_support::read_png(path);
+  return picture.width == 640 && picture.height == 480 && picture.at(319, 0) == 0xAA0000;
+}
+
+std::string line_refusing(const std::string& screenshot, const std::string& why) {
+  return "hypotrochoid: cannot write screenshot " + screenshot + ": " + why + "\n";
+}
+
+struct RefusedCase {
+  const char* name;
+  // Makes the name in the directory; gives what must still be there afterwards.
+  std::function<void(const std::string& path)> make;
+  const char* why;
+  std::function<bool(const fs::path& path)> untouched;
+};
+
+class RefusedScreenshots : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedScreenshots, LeaveTheNameAsItWasAndSaySoOnce) {
+  const RefusedCase& c = GetParam();
+  ScratchDirectory directory{std::string{"refused_"} + c.name};
+  const std::string screenshot = directory.file("shot.png");
+  c.make(screenshot);
+  const ProgramResult result = plot_with_screenshot(screenshot);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, both_prompts);
+  EXPECT_EQ(result.error, line_refusing(screenshot, c.why));
+  EXPECT_TRUE(c.untouched(screenshot));
+  EXPECT_EQ(directory.names(), std::set<std::string>{"shot.png"}) << "a temporary file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RefusedScreenshots,
+    testing::Values(
+        RefusedCase{"Directory", [](const std::string& path) { fs::create_directory(path); },
+                    "Is a directory", [](const fs::path& path) { return fs::is_directory(path); }},
+        RefusedCase{"Fifo", [](const std::string& path) { mkfifo(path.c_str(), 0644); },
+                    "a FIFO, not a regular file",
+                    [](const fs::path& path) { return fs::is_fifo(path); }},
+        RefusedCase{"Socket",
+                    [](const std::string& path) {
+                      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                      sockaddr_un address{};
+                      address.sun_family = AF_UNIX;
+                      path.copy(address.sun_path, sizeof address.sun_path - 1);
+                      bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+                      close(fd);
+                    },
+                    "a socket, not a regular file",
+                    [](const fs::path& path) { return fs::is_socket(path); }},
+        // The link is followed to the device, which is left alone, and so is the link.
+        RefusedCase{"LinkToTheNullDevice",
+                    [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+                    "a device, not a regular file",
+                    [](const fs::path& path) {
+                      return fs::is_symlink(path) && fs::is_character_file("/dev/null");
+                    }}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string{info.param.name}; });
+
+TEST(Screenshot, ReplacesARegularFileKeepingItsPermissions) {
+  ScratchDirectory directory{"kept_permissions"};
+  const std::string screenshot = directory.file("shot.png");
+  std::ofstream{screenshot} << "an older picture";
+  fs::permissions(screenshot,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const ProgramResult result = plot_with_screenshot(screenshot);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(is_plot_picture(screenshot));
+  EXPECT_EQ(fs::status(screenshot).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(directory.names(), std::set<std::string>{"shot.png"});
+}
+
+// Whoever may not write the file does not get it replaced; whoever may (the superuser) does, and
+// it stays read-only.
+TEST(Screenshot, AReadOnlyFileIsReplacedOnlyByWhoMayWriteIt) {
+  ScratchDirectory directory{"read_only"};
+  const std::string screenshot = directory.file("shot.png");
+  std::ofstream{screenshot} << "an older picture";
+  fs::permissions(screenshot, fs::perms::owner_read | fs::perms::group_read);
+  const bool may_write = access(screenshot.c_str(), W_OK) == 0;
+  const ProgramResult result = plot_with_screenshot(screenshot);
+  EXPECT_EQ(result.status, 0);
+  if (may_write) {
+    EXPECT_EQ(result.error, "");
+    EXPECT_TRUE(is_plot_picture(screenshot));
+  } else {
+    EXPECT_EQ(result.error, line_refusing(screenshot, "Permission denied"));
+    std::ifstream file{screenshot};
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>{file}, {}), "an older picture");
+  }
+  EXPECT_EQ(fs::status(screenshot).permissions(), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(directory.names(), std::set<std::string>{"shot.png"});
+}
+
+TEST(Screenshot, FollowsASymbolicLinkToTheFileItNames) {
+  ScratchDirectory here{"link_here"};
+  ScratchDirectory there{"link_there"};
+  const std::string target = there.file("picture.png");
+  std::ofstream{target} << "an older picture";
+  const std::string link = here.file("shot.png");
+  fs::create_symlink(target, link);
+  const ProgramResult result = plot_with_screenshot(link);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+  EXPECT_TRUE(is_plot_picture(target));
+  EXPECT_EQ(here.names(), std::set<std::string>{"shot.png"});
+  EXPECT_EQ(there.names(), std::set<std::string>{"picture.png"});
+}
+
+TEST(Screenshot, ALinkToAFileThatIsNotThereYetMakesIt) {
+  ScratchDirectory directory{"dangling_link"};
+  const std::string link = directory.file("shot.png");
+  fs::create_symlink("pictures/new.png", link);  // relative to the link's own directory
+  fs::create_directory(directory.file("pictures"));
+  const ProgramResult result = plot_with_screenshot(link);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(is_plot_picture(directory.file("pictures/new.png")));
+}
+
+class LongNames : public testing::TestWithParam<int> {};
+
+// Any name the system accepts, up to its longest: the temporary file's name is kept within it.
+TEST_P(LongNames, AreWrittenAsAnyOther) {
+  ScratchDirectory directory{"long_name"};
+  const std::string name(static_cast<std::size_t>(GetParam()), 'n');
+  const ProgramResult result = plot_with_screenshot(directory.file(name));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.error, "");
+  EXPECT_TRUE(is_plot_picture(directory.file(name)));
+  EXPECT_EQ(directory.names(), std::set<std::string>{name});
+}
+
+INSTANTIATE_TEST_SUITE_P(UpToTheLongest, LongNames, testing::Values(248, 249, 254, 255));
+
+struct HostAnswerCase {
+  const char* argument;
+  std::string (*expected)();
+};
+
+class HostAnswers : public testing::TestWithParam<HostAnswerCase> {};
+
+TEST_P(HostAnswers, AreWrittenOnStandardOutputAndEndWithZero) {
+  const HostAnswerCase& c = GetParam();
+  // Before the settings are read: an unknown one does not stand in the way.
+  const ProgramResult result = Program{{"HYPOTROCHOID_ADAPTER=hercules"}}
+                                   .with_arguments({c.argument})
+                                   .run_with_file("3\n2\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, c.expected());
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.unread_input, "3\n2\n") << "the program ran";
+}
+
+TEST_P(HostAnswers, ThatCannotBeWrittenEndWithAHostError) {
+  const ProgramResult result = Program{}
+                                   .with_output(Program::Output::full_device)
+                                   .with_arguments({GetParam().argument})
+                                   .run_with_file("");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error,
+            "hypotrochoid: cannot write to standard output: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, HostAnswers,
+    testing::Values(HostAnswerCase{"--help", [] { return std::string{host::usage_text()}; }},
+                    HostAnswerCase{"--version", [] { return host::version_text(); }}),
+    [](const testing::TestParamInfo<HostAnswerCase>& info) {
+      return std::string{info.param.argument + 2};
+    });
 
 // A scripted key ends the plot after exactly the batches asked for, at any pace.
 TEST(Program, AScriptedKeyDrawsTheSameBatchesAtEveryPace) {

@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 
 #include "platform/screen/screen.h"
+#include "platform/system/first_break.h"
 #include "platform/system/terminal.h"
 #include "platform/system/write_all.h"
 
@@ -38,6 +42,16 @@ bool is_terminal(int fd) {
 bool bytes_waiting(int fd) {
   int count = 0;
   return ioctl(fd, FIONREAD, &count) == 0 && count > 0;
+}
+
+// While the pace waits with a keyboard that cannot be waited on (the window's, a file), it looks
+// for a key about once a frame.
+constexpr auto look_while_waiting = std::chrono::milliseconds(1000 / 60);
+
+timespec to_timespec(std::chrono::nanoseconds duration) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  return timespec{static_cast<time_t>(seconds.count()),
+                  static_cast<long>((duration - seconds).count())};
 }
 
 std::int64_t monotonic_ns() {
@@ -241,6 +255,45 @@ bool Console::more_input_arrived() const {
   return false;
 }
 
+void Console::take_split_line_feed() {
+  char next = 0;
+  if (!cr_ended_block_ || input_next_ != input_end_ || !peek_input(next)) {
+    return;
+  }
+  cr_ended_block_ = false;
+  if (next == '\n') {
+    [[maybe_unused]] const ssize_t taken = ::read(input_fd_, &next, 1);
+  }
+}
+
+bool Console::peek_input(char& next) const {
+  struct stat st {};
+  if (fstat(input_fd_, &st) != 0) {
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) {
+    const off_t position = lseek(input_fd_, 0, SEEK_CUR);
+    return position >= 0 && pread(input_fd_, &next, 1, position) == 1;
+  }
+  if (S_ISSOCK(st.st_mode)) {
+    return recv(input_fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+  }
+  if (!S_ISFIFO(st.st_mode)) {
+    return false;
+  }
+  // A pipe cannot be read without taking what is read, but its bytes can be copied into
+  // another pipe.
+  int copy[2];
+  if (pipe2(copy, O_NONBLOCK | O_CLOEXEC) != 0) {
+    return false;
+  }
+  const bool copied =
+      tee(input_fd_, copy[1], 1, SPLICE_F_NONBLOCK) == 1 && ::read(copy[0], &next, 1) == 1;
+  close(copy[0]);
+  close(copy[1]);
+  return copied;
+}
+
 void Console::show(Moment moment) {
   if (display_ != nullptr) {
     display_->show(screen_, moment);
@@ -261,7 +314,7 @@ bool Console::fill() {
     show(Moment::line_read);
     do {
       got = ::read(input_fd_, input_buffer_.data(), buffer_size);
-    } while (got < 0 && errno == EINTR);
+    } while (got < 0 && errno == EINTR && first_break() == 0);
     // The terminal echoed the line; the screen shows the echo too.
     if (got > 0 && input_kind_ == InputKind::terminal && screen_.graphics()) {
       for (ssize_t i = 0; i < got; ++i) {
@@ -361,9 +414,59 @@ bool Console::look_for_key() {
       return bytes_waiting(input_fd_);
     case Keyboard::file:
     case Keyboard::pipe:
+      take_split_line_feed();
       return more_input_arrived();
   }
   return false;
+}
+
+int Console::key_descriptor() const {
+  switch (keyboard_) {
+    case Keyboard::terminal:
+    case Keyboard::pipe:
+      return input_fd_;
+    case Keyboard::scripted:
+    case Keyboard::display:
+    case Keyboard::file:
+    case Keyboard::none:
+      return -1;
+  }
+  return -1;
+}
+
+void Console::wait_for_key(std::chrono::steady_clock::time_point deadline) {
+  using Clock = std::chrono::steady_clock;
+  // A scripted key comes after so many key tests, whatever the time. A keyboard that can only
+  // be asked is asked about once a frame, and a display is kept up to date as often (a resize,
+  // an uncovered window).
+  const bool keys_come = keyboard_ != Keyboard::scripted && keyboard_ != Keyboard::none;
+  const bool asked = keyboard_ == Keyboard::display || keyboard_ == Keyboard::file ||
+                     (display_ != nullptr && display_kind_ != DisplayChoice::none);
+  int watched = key_descriptor();
+  for (;;) {
+    if (keys_come && !key_seen_) {
+      key_seen_ = look_for_key();
+    }
+    if (key_seen_ || first_break() != 0) {
+      return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      return;
+    }
+    Clock::duration wait = deadline - now;
+    if (asked) {
+      wait = std::min<Clock::duration>(wait, look_while_waiting);
+    }
+    const timespec timeout = to_timespec(wait);
+    pollfd waiting{watched, POLLIN, 0};
+    // A signal (a break, a resize, Ctrl+Z and back) ends the wait early, as a key does.
+    const int ready = ppoll(&waiting, watched >= 0 ? 1 : 0, &timeout, nullptr);
+    if (ready > 0 && (waiting.revents & POLLIN) == 0) {
+      watched = -1;  // hung up, or gone: nothing more will come on it, so it is only slept on
+    }
+    show(Moment::plotting);
+  }
 }
 
 bool Console::someone_at_the_keyboard() const {
@@ -394,8 +497,8 @@ void Console::wait_for_dismissal() {
       [[maybe_unused]] const ssize_t got = ::read(input_fd_, key, sizeof key);
       break;
     }
-    if (ready > 0 || (ready < 0 && errno != EINTR)) {
-      break;  // the terminal has gone
+    if (ready > 0 || (ready < 0 && errno != EINTR) || first_break() != 0) {
+      break;  // the terminal has gone, or a break is ending the program
     }
     show(Moment::holding);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -56,6 +57,9 @@ class Console {
   // The key test: shows the screen, then whether a key waits beyond what the console has read
   // in. Never waits, reads nothing.
   bool key_waiting();
+  // Sleeps until `deadline`, as the pace has the plot wait, but no longer than it takes a key to
+  // come (or input to arrive) or a break; meanwhile the display follows what happens to it.
+  void wait_for_key(std::chrono::steady_clock::time_point deadline);
   // Whether the keyboard is the display's own or the terminal's: someone can dismiss a picture.
   bool someone_at_the_keyboard() const;
   // Shows the held picture until a key is pressed (and read) or the display is closed.
@@ -74,8 +78,17 @@ class Console {
   int next_byte();
   bool fill();
   bool look_for_key();
+  // The descriptor that a key or more input arrives on, to wait on; -1 when there is none to
+  // wait on, or when it cannot tell (a file never waits).
+  int key_descriptor() const;
   // Whether input has arrived beyond what has been read in; never waits.
   bool more_input_arrived() const;
+  // The line feed of a CR LF whose carriage return ended what had arrived then belongs to the
+  // line already read: once it arrives it is taken, and is no key.
+  void take_split_line_feed();
+  // The next byte of a file, a pipe or a socket, left there to be read; false when none has
+  // arrived.
+  bool peek_input(char& next) const;
   // A line typed on the display's own keyboard, echoed on the screen as it is edited.
   std::size_t read_typed_line();
   void show(Moment moment);

@@ -7,6 +7,7 @@
 
 #include "platform/machine/breaks.h"
 #include "platform/machine/screenshot.h"
+#include "platform/system/first_break.h"
 #include "platform/system/write_all.h"
 
 namespace host {
@@ -14,8 +15,40 @@ namespace {
 
 Machine the_machine;
 
-void write_line(int fd, const std::string& line) {
-  write_all(fd, line + "\n");
+// The host's own lines, on standard error; on a terminal that shows the picture they wait for
+// the normal screen, where they stay.
+void write_host_line(const std::string& line) {
+  Machine& m = the_machine;
+  const DisplayStreams streams = m.console.streams();
+  if (streams.error_terminal) {
+    m.terminal.write_line_after_picture(streams.error, line + "\n");
+  } else {
+    write_all(streams.error, line + "\n");
+  }
+}
+
+void save_screenshot() {
+  Machine& m = the_machine;
+  if (m.settings.screenshot.empty() || !m.screen.graphics()) {
+    return;
+  }
+  std::string error;
+  if (!write_screenshot(m.screen, m.settings.screenshot, error) && !m.screenshot_failure_reported) {
+    m.screenshot_failure_reported = true;
+    write_host_line("hypotrochoid: cannot write screenshot " + m.settings.screenshot + ": " +
+                    error);
+  }
+}
+
+[[noreturn]] void end_run_on_break(bool picture_saved) {
+  hold_breaks();
+  Machine& m = the_machine;
+  m.terminal.restore();
+  if (!picture_saved) {
+    save_screenshot();
+    m.terminal.restore();
+  }
+  end_as_signal(first_break());
 }
 
 void start(const Settings& settings, const StandardStreams& streams) {
@@ -29,6 +62,7 @@ void start(const Settings& settings, const StandardStreams& streams) {
   m.graphics.colour = 7;
   m.console.start(streams);
   m.fault_report.clear();
+  m.screenshot_failure_reported = false;
   install_break_handlers(m);
 }
 
@@ -54,7 +88,7 @@ void power_on(const Settings& settings, const StandardStreams& streams) {
   Machine& m = the_machine;
   OpenedDisplay opened = open_display(settings.display, m.console.streams(), m.terminal);
   if (!opened.display) {
-    write_line(streams.error, opened.why_not);
+    write_host_line(opened.why_not);
   }
   attach(std::move(opened.display), opened.kind);
 }
@@ -66,14 +100,9 @@ void power_on(const Settings& settings, std::unique_ptr<Display> display, Displa
 }
 
 void take_screenshot() {
-  Machine& m = the_machine;
-  if (m.settings.screenshot.empty() || !m.screen.graphics()) {
-    return;
-  }
-  std::string error;
-  if (!write_screenshot(m.screen, m.settings.screenshot, error)) {
-    write_line(m.console.streams().error,
-               "hypotrochoid: cannot write screenshot " + m.settings.screenshot + ": " + error);
+  save_screenshot();
+  if (first_break() != 0) {
+    end_run_on_break(true);
   }
 }
 
@@ -86,13 +115,25 @@ void power_off(int status) {
       m.console.wait_for_dismissal();
     }
   }
+  // From here on the picture is saved; a break that came meanwhile ends the run with its own
+  // status.
+  if (first_break() != 0) {
+    end_run_on_break(true);
+  }
   m.display.reset();
   m.terminal.restore();
   // The report was drawn in the picture only; the terminal's scrollback keeps it.
   if (!m.fault_report.empty() && m.console.error_shown_only_on_screen()) {
     m.console.write_error(m.fault_report);
   }
+  if (first_break() != 0) {
+    end_run_on_break(true);
+  }
   ::_exit(status & 0xFF);
+}
+
+void end_on_break() {
+  end_run_on_break(false);
 }
 
 }  // namespace host

@@ -39,6 +39,8 @@ struct Machine {
   // The report of the fault that is ending the program, written again once the terminal's
   // normal screen is back.
   std::string fault_report;
+  // A screenshot that cannot be written is reported once a run.
+  bool screenshot_failure_reported = false;
 };
 
 Machine& machine();
@@ -52,11 +54,17 @@ void power_on(const Settings& settings, std::unique_ptr<Display> display, Displa
               const StandardStreams& streams = {});
 
 // Writes the screen to the screenshot file, if one is set and a graphics mode is; a line on
-// standard error, once a run, if it cannot be written.
+// standard error, once a run, if it cannot be written. A break that came meanwhile then ends the
+// run, the picture saved as it stood.
 void take_screenshot();
 
 // Ends the run with `status`: writes out the console's buffer, keeps a fault's picture in view
 // until it is dismissed, puts the terminal back and ends the process.
 [[noreturn]] void power_off(int status);
+
+// Ends the run on the break that its handler recorded: the terminal as it was found, the
+// screenshot of the picture as it stood, the host's own lines held for the normal screen, then
+// the signal's own end. Buffered output is lost, as on DOS.
+[[noreturn]] void end_on_break();
 
 }  // namespace host

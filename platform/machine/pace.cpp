@@ -1,24 +1,11 @@
 #include "platform/machine/pace.h"
 
-#include <cerrno>
-
 namespace host {
 namespace {
 
-constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
-
-std::int64_t to_nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * nanoseconds_per_second + t.tv_nsec;
-}
-
-timespec from_nanoseconds(std::int64_t ns) {
-  return timespec{static_cast<time_t>(ns / nanoseconds_per_second),
-                  static_cast<long>(ns % nanoseconds_per_second)};
-}
-
 // Once the plot has fallen this far behind (a suspended process, a busy machine), it starts
 // counting afresh instead of rushing to catch up.
-constexpr std::int64_t longest_lag = nanoseconds_per_second / 4;
+constexpr auto longest_lag = std::chrono::milliseconds(250);
 
 }  // namespace
 
@@ -27,32 +14,28 @@ void Pace::set(std::uint32_t dots_per_second) {
   started_ = false;
 }
 
-void Pace::keep(std::uint64_t dots) {
+std::optional<Pace::Clock::time_point> Pace::due(std::uint64_t dots, Clock::time_point now) {
   if (dots_per_second_ == 0) {
-    return;
+    return std::nullopt;
   }
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  if (!started_) {
+  if (!started_ || dots < start_dots_) {
     started_ = true;
     start_ = now;
     start_dots_ = dots;
-    return;
+    return std::nullopt;
   }
-  const double elapsed = static_cast<double>(dots - start_dots_) / dots_per_second_;
-  const auto due = to_nanoseconds(start_) + static_cast<std::int64_t>(elapsed * 1e9);
-  const auto lag = to_nanoseconds(now) - due;
-  if (lag > longest_lag) {
+  const std::chrono::duration<double> elapsed{static_cast<double>(dots - start_dots_) /
+                                              dots_per_second_};
+  const Clock::time_point due = start_ + std::chrono::duration_cast<Clock::duration>(elapsed);
+  if (now - due > longest_lag) {
     start_ = now;
     start_dots_ = dots;
-    return;
+    return std::nullopt;
   }
-  if (lag >= 0) {
-    return;
+  if (now >= due) {
+    return std::nullopt;
   }
-  const timespec wake = from_nanoseconds(due);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-  }
+  return due;
 }
 
 }  // namespace host

@@ -1,115 +1,289 @@
 #include "platform/machine/screenshot.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "platform/machine/breaks.h"
 #include "platform/screen/screen.h"
 
 namespace host {
 namespace {
 
-struct PngWrite {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngWrite() { png_destroy_write_struct(&png, &info); }
+namespace fs = std::filesystem;
+
+// The longest file name the system takes in any directory it allows.
+constexpr std::size_t longest_name = 255;
+// As the kernel counts them, before a name is too deep in links to follow.
+constexpr int most_links = 40;
+
+// The temporary file being written, for a break's timer to remove: its directory and name.
+struct Unfinished {
+  volatile std::sig_atomic_t present = 0;
+  int directory = -1;
+  std::array<char, longest_name + 1> name{};
+};
+Unfinished unfinished;
+
+std::string reason(int error_number) {
+  return std::strerror(error_number);
+}
+
+// The file that `path` names, through any symbolic links, and what it is now (no file yet: a
+// status of `not_found`).
+struct Target {
+  fs::path path;
+  struct stat status {};
+  bool exists = false;
 };
 
-void report_png_error(png_structp png, png_const_charp message) {
-  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
-  *error = message;
-  png_longjmp(png, 1);
-}
-
-void ignore_png_warning(png_structp /*png*/, png_const_charp /*message*/) {}
-
-// libpng reports an error by a long jump back to the setjmp below; only C frames lie between.
-bool encode(FILE* file, const Screen& screen, const std::vector<png_bytep>& rows,
-            std::string& error) {
-  PngWrite write;
-  write.png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, report_png_error, ignore_png_warning);
-  if (write.png == nullptr) {
-    error = "out of memory";
-    return false;
+bool find_target(const std::string& path, Target& target, std::string& error) {
+  fs::path at = path;
+  for (int links = 0;; ++links) {
+    if (lstat(at.c_str(), &target.status) != 0) {
+      if (errno != ENOENT) {
+        error = reason(errno);
+        return false;
+      }
+      target.exists = false;
+      break;
+    }
+    if (!S_ISLNK(target.status.st_mode)) {
+      target.exists = true;
+      break;
+    }
+    if (links == most_links) {
+      error = reason(ELOOP);
+      return false;
+    }
+    std::error_code failure;
+    const fs::path link = fs::read_symlink(at, failure);
+    if (failure) {
+      error = failure.message();
+      return false;
+    }
+    at = link.is_absolute() ? link : at.parent_path() / link;
   }
-  write.info = png_create_info_struct(write.png);
-  if (write.info == nullptr) {
-    error = "out of memory";
-    return false;
-  }
-  if (setjmp(png_jmpbuf(write.png))) {
-    return false;
-  }
-  png_init_io(write.png, file);
-  png_set_IHDR(write.png, write.info, static_cast<png_uint_32>(screen.width()),
-               static_cast<png_uint_32>(screen.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(write.png, write.info);
-  png_write_image(write.png, const_cast<png_bytepp>(rows.data()));
-  png_write_end(write.png, nullptr);
+  target.path = at;
   return true;
 }
+
+// Only a regular file that the user may write is replaced.
+bool replaceable(const Target& target, std::string& error) {
+  if (!target.exists) {
+    return true;
+  }
+  const mode_t type = target.status.st_mode & S_IFMT;
+  switch (type) {
+    case S_IFREG:
+      if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = reason(errno);
+        return false;
+      }
+      return true;
+    case S_IFDIR:
+      error = reason(EISDIR);
+      return false;
+    case S_IFCHR:
+    case S_IFBLK:
+      error = "a device, not a regular file";
+      return false;
+    case S_IFIFO:
+      error = "a FIFO, not a regular file";
+      return false;
+    case S_IFSOCK:
+      error = "a socket, not a regular file";
+      return false;
+    default:
+      error = "not a regular file";
+      return false;
+  }
+}
+
+bool encode(const Screen& screen, std::vector<unsigned char>& png, std::string& error) {
+  const int width = screen.width();
+  const int height = screen.height();
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+  const std::uint32_t* palette = screen.palette();
+  const std::uint8_t* pixels = screen.pixels();
+  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+    const std::uint32_t colour = palette[pixels[i]];
+    rgb[3 * i] = static_cast<unsigned char>(colour >> 16);
+    rgb[3 * i + 1] = static_cast<unsigned char>(colour >> 8);
+    rgb[3 * i + 2] = static_cast<unsigned char>(colour);
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  // A break waits for the picture to be written: speed counts for more than size.
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  png.resize(size);
+  if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
+    error = image.message;
+    png_image_free(&image);
+    return false;
+  }
+  png.resize(size);
+  return true;
+}
+
+// A name for the temporary file that the directory takes: the picture's own name with a
+// random ending, or a short name of its own where that would be too long.
+std::string temporary_name(const std::string& name, std::size_t longest, std::mt19937& random) {
+  static constexpr std::string_view letters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::size_t random_letters = 6;
+  std::string temporary = name.size() + 1 + random_letters <= longest ? name + "." : ".shot.";
+  std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+  for (std::size_t i = 0; i < random_letters; ++i) {
+    temporary += letters[pick(random)];
+  }
+  return temporary;
+}
+
+// A new, private file in `directory`, recorded as unfinished before a break can come between.
+int create_temporary(int directory, const std::string& name, std::string& temporary,
+                     std::string& error) {
+  long longest = fpathconf(directory, _PC_NAME_MAX);
+  if (longest <= 0 || static_cast<std::size_t>(longest) > longest_name) {
+    longest = longest_name;
+  }
+  std::random_device seed;
+  std::mt19937 random{seed()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = temporary_name(name, static_cast<std::size_t>(longest), random);
+    const BreaksHeld held;
+    const int fd = openat(directory, temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      unfinished.directory = directory;
+      std::memcpy(unfinished.name.data(), temporary.c_str(), temporary.size() + 1);
+      unfinished.present = 1;
+      return fd;
+    }
+    if (errno != EEXIST) {
+      error = reason(errno);
+      return -1;
+    }
+  }
+  error = reason(EEXIST);
+  return -1;
+}
+
+bool write_file(int fd, const std::vector<unsigned char>& bytes, std::string& error) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      error = reason(written < 0 ? errno : ENOSPC);
+      return false;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// The permissions the picture takes: those of the file it replaces, or those of any new file.
+void set_permissions(int fd, const Target& target) {
+  if (target.exists) {
+    // Owner first: a change of owner clears permission bits.
+    if (fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {
+      [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), target.status.st_gid);
+    }
+    fchmod(fd, target.status.st_mode & 0777);
+    return;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+}
+
+class Directory {
+ public:
+  explicit Directory(const fs::path& path)
+      : fd_(open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~Directory() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
 bool write_screenshot(const Screen& screen, const std::string& path, std::string& error) {
-  const int width = screen.width();
-  const int height = screen.height();
-  std::vector<png_byte> rgb(static_cast<std::size_t>(width) * height * 3);
-  const std::uint32_t* palette = screen.palette();
-  for (int i = 0; i < width * height; ++i) {
-    const std::uint32_t colour = palette[screen.pixels()[i]];
-    rgb[3 * i] = static_cast<png_byte>(colour >> 16);
-    rgb[3 * i + 1] = static_cast<png_byte>(colour >> 8);
-    rgb[3 * i + 2] = static_cast<png_byte>(colour);
+  Target target;
+  if (!find_target(path, target, error) || !replaceable(target, error)) {
+    return false;
   }
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    rows[y] = rgb.data() + static_cast<std::size_t>(y) * width * 3;
+  std::vector<unsigned char> png;
+  if (!encode(screen, png, error)) {
+    return false;
   }
-
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
+  const Directory directory{target.path.parent_path()};
+  if (directory.fd() < 0) {
+    error = reason(errno);
+    return false;
+  }
+  const std::string name = target.path.filename();
+  std::string temporary;
+  const int fd = create_temporary(directory.fd(), name, temporary, error);
   if (fd < 0) {
-    error = std::strerror(errno);
     return false;
   }
-  // A temporary file is private; the picture gets the permissions of any new file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
-  }
-  bool written = encode(file, screen, rows, error);
-  if (std::fflush(file) != 0 || std::ferror(file)) {
-    if (written) {
-      error = std::strerror(errno);
-    }
+  set_permissions(fd, target);
+  bool written = write_file(fd, png, error);
+  if (close(fd) != 0 && written) {
+    error = reason(errno);
     written = false;
   }
-  if (std::fclose(file) != 0 && written) {
-    error = std::strerror(errno);
+  // The name may have become something else meanwhile; it is checked again just before.
+  Target now;
+  if (written &&
+      (!find_target(path, now, error) || now.path != target.path || !replaceable(now, error))) {
     written = false;
   }
-  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = std::strerror(errno);
+  // The file takes its name, or is removed, before a break's timer could look for it.
+  const BreaksHeld held;
+  if (written && renameat(directory.fd(), temporary.c_str(), directory.fd(), name.c_str()) != 0) {
+    error = reason(errno);
     written = false;
   }
   if (!written) {
-    unlink(temporary.c_str());
+    unlinkat(directory.fd(), temporary.c_str(), 0);
   }
+  unfinished.present = 0;
   return written;
+}
+
+void remove_unfinished_screenshot() noexcept {
+  if (unfinished.present) {
+    unfinished.present = 0;
+    unlinkat(unfinished.directory, unfinished.name.data(), 0);
+  }
 }
 
 }  // namespace host

@@ -70,7 +70,9 @@ int scanf(const char* format, float* value) {
 int kbhit() {
   runtime::settle();
   host::Machine& m = host::machine();
-  m.pace.keep(m.graphics.dots);
+  if (const auto due = m.pace.due(m.graphics.dots)) {
+    m.console.wait_for_key(*due);
+  }
   return m.console.key_waiting() ? 255 : 0;
 }
 

@@ -47,9 +47,13 @@ void raise(fpu::Fault fault) {
   pc::exit(128 + number);
 }
 
-// Between two service calls the plotter's arithmetic raises at most one kind of fault; lost
-// angles come before it, and a failed conversion after whatever the work before it raised.
+// A break comes before anything the arithmetic raised. Between two service calls the plotter's
+// arithmetic raises at most one kind of fault; lost angles come before it, and a failed
+// conversion after whatever the work before it raised.
 void settle_pending() {
+  if (host::first_break() != 0) {
+    host::end_on_break();
+  }
   const fpu::Pending pending = fpu::take_pending();
   host::Console& console = host::machine().console;
   // In the order of the calls: the cosine's report, then the sine's.

@@ -1,7 +1,10 @@
 #include "platform/system/terminal.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/system/write_all.h"
@@ -15,6 +18,62 @@ constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l";
 // shown, and the normal screen with the cursor where it was.
 constexpr std::string_view leave_sequence = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// How long a signal handler may wait for the terminal to take its bytes, in steps of a few
+// milliseconds: a break must end the program within 50 ms.
+constexpr int wait_step_milliseconds = 2;
+constexpr int wait_steps = 10;
+
+// Starts the output of a terminal that Ctrl+S paused: the kernel does so when the flow control
+// that paused it is switched off, so it is switched off and on again.
+void restart_paused_output(int fd) noexcept {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0 || (modes.c_iflag & IXON) == 0) {
+    return;
+  }
+  termios unpaused = modes;
+  unpaused.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  tcsetattr(fd, TCSANOW, &unpaused);
+  tcsetattr(fd, TCSANOW, &modes);
+}
+
+// Writes what the terminal takes within a few milliseconds and gives up on the rest: the
+// descriptor does not block meanwhile, and a paused terminal is started again first. Safe in a
+// signal handler.
+bool write_briefly(int fd, std::string_view bytes) noexcept {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) {
+    return false;
+  }
+  const bool was_blocking = (flags & O_NONBLOCK) == 0;
+  if (was_blocking) {
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  bool restarted = false;
+  int steps_left = wait_steps;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    const bool full = written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    if (!full || steps_left-- == 0) {
+      break;
+    }
+    if (!restarted) {
+      restart_paused_output(fd);
+      restarted = true;
+      continue;
+    }
+    pollfd writable{fd, POLLOUT, 0};
+    poll(&writable, 1, wait_step_milliseconds);
+  }
+  if (was_blocking) {
+    fcntl(fd, F_SETFL, flags);
+  }
+  return bytes.empty();
+}
+
 }  // namespace
 
 void Terminal::take(int input, int output) {
@@ -25,11 +84,13 @@ void Terminal::take(int input, int output) {
   on_alternate_screen_ = 0;
   redraw_requested_ = 0;
   resume_frame_ready_ = 0;
+  given_back_ = 0;
+  held_lines_.clear();
   saved_ = isatty(input) == 1 && tcgetattr(input, &original_) == 0;
 }
 
 void Terminal::set_mode(Mode mode) {
-  if (!saved_ || mode_ == mode) {
+  if (!saved_ || mode_ == mode || given_back_) {
     return;
   }
   termios modes = original_;
@@ -57,7 +118,7 @@ void Terminal::line_mode() {
 }
 
 void Terminal::enter_alternate_screen() {
-  if (on_alternate_screen_) {
+  if (on_alternate_screen_ || given_back_) {
     return;
   }
   on_alternate_screen_ = 1;
@@ -71,6 +132,23 @@ void Terminal::leave_alternate_screen() {
   on_alternate_screen_ = 0;
   resume_frame_ready_ = 0;
   write_all(output_, leave_sequence);
+  write_held_lines();
+}
+
+void Terminal::write_line_after_picture(int fd, std::string_view line) {
+  if (!on_alternate_screen_) {
+    write_all(fd, line);
+    return;
+  }
+  held_lines_fd_ = fd;
+  held_lines_ += line;
+}
+
+void Terminal::write_held_lines() {
+  if (!held_lines_.empty()) {
+    write_all(held_lines_fd_, held_lines_);
+    held_lines_.clear();
+  }
 }
 
 void Terminal::set_resume_frame(std::string frame) {
@@ -87,21 +165,47 @@ bool Terminal::take_redraw_request() {
   return true;
 }
 
-void Terminal::restore() const noexcept {
+void Terminal::restore() {
+  if (given_back_) {
+    // The break's handler put it back; whatever the program was in the middle of doing to the
+    // modes then is undone.
+    if (saved_) {
+      tcsetattr(input_, TCSANOW, &original_);
+    }
+  } else {
+    if (on_alternate_screen_) {
+      on_alternate_screen_ = 0;
+      write_all(output_, leave_sequence);
+    }
+    if (saved_ && modes_changed_) {
+      tcsetattr(input_, TCSANOW, &original_);
+    }
+    modes_changed_ = 0;
+  }
+  write_held_lines();
+}
+
+void Terminal::give_back() noexcept {
+  given_back_ = 1;
   if (on_alternate_screen_) {
-    write_all(output_, leave_sequence);
+    on_alternate_screen_ = 0;
+    write_briefly(output_, leave_sequence);
   }
   if (saved_ && modes_changed_) {
+    modes_changed_ = 0;
     tcsetattr(input_, TCSANOW, &original_);
   }
 }
 
 void Terminal::suspend() noexcept {
+  if (given_back_) {
+    return;
+  }
   suspended_modes_kept_ = saved_ && tcgetattr(input_, &suspended_modes_) == 0;
   was_on_alternate_screen_ = on_alternate_screen_;
   if (on_alternate_screen_) {
-    write_all(output_, leave_sequence);
     on_alternate_screen_ = 0;
+    write_briefly(output_, leave_sequence);
   }
   if (saved_) {
     tcsetattr(input_, TCSANOW, &original_);
@@ -109,13 +213,16 @@ void Terminal::suspend() noexcept {
 }
 
 void Terminal::resume() noexcept {
+  if (given_back_) {
+    return;
+  }
   if (suspended_modes_kept_) {
     tcsetattr(input_, TCSANOW, &suspended_modes_);
   }
   if (was_on_alternate_screen_) {
     on_alternate_screen_ = 1;
     const bool line_read_waits = mode_ == Mode::lines && resume_frame_ready_;
-    write_all(output_, line_read_waits ? std::string_view{resume_frame_} : enter_sequence);
+    write_briefly(output_, line_read_waits ? std::string_view{resume_frame_} : enter_sequence);
     redraw_requested_ = 1;
   }
 }

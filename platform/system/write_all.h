@@ -6,20 +6,25 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/system/first_break.h"
+
 namespace host {
 
 // Writes all of `bytes`, going on after interruptions; false when the descriptor takes no more
-// (a stream that cannot be written loses its output, as the PC's did). Safe in a signal handler.
+// (a stream that cannot be written loses its output, as the PC's did). A write that a break cut
+// short is not taken up again: the program is ending, and the terminal it wrote to may already
+// have been put back. Safe in a signal handler.
 inline bool write_all(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written == 0 || errno != EINTR) {
       return false;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (!bytes.empty() && first_break() != 0) {
+      return false;
+    }
   }
   return true;
 }

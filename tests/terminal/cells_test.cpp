@@ -103,11 +103,19 @@ TEST(TerminalLayout, FitsThePictureAtFourByThreeCentred) {
         EXPECT_LE(rows, size.rows);
         EXPECT_EQ(layout.picture_left(), (size.columns - columns) / 2);
         EXPECT_EQ(layout.picture_top(), (size.rows - rows) / 2);
+        // Never more cell pixels than screen pixels, either way.
+        const int pixels_per_cell = symbols == Symbols::half_blocks ? 2 : 1;
+        EXPECT_LE(columns, mode.width);
+        EXPECT_LE(rows * pixels_per_cell, mode.height);
         if (size.columns >= 3 && size.rows >= 2) {
           // Cells twice as tall as wide: width over twice the height is 4:3, to the nearest cell.
           EXPECT_NEAR(columns, rows * 8.0 / 3.0, 0.5);
-          // As large as it can be: the full height, or one more row would be too wide.
-          EXPECT_TRUE(rows == size.rows || (rows + 1) * 8.0 / 3.0 > size.columns + 0.5);
+          // As large as it can be: the full height, or one more row would be too wide, or would
+          // need more cell pixels than the screen has.
+          const int one_more = rows + 1;
+          EXPECT_TRUE(rows == size.rows || one_more * 8.0 / 3.0 > size.columns + 0.5 ||
+                      one_more * pixels_per_cell > mode.height ||
+                      one_more * 8.0 / 3.0 > mode.width + 0.5);
         }
       }
     }
@@ -394,6 +402,96 @@ TEST(TerminalWriter, PlacesTheCursorForAnEchoInTheGivenColours) {
     EXPECT_EQ(model.cursor_column(), at.column);
     EXPECT_EQ(model.foreground(), white);
     EXPECT_EQ(model.background(), black);
+  }
+}
+
+// Sizes that a terminal can report though none is used so: the picture is never larger than
+// the screen, one cell pixel per screen pixel at most, and what is drawn never needs more cells
+// than the screen has pixels.
+constexpr TerminalSize absurd_sizes[] = {{46341, 46341}, {65535, 65535}, {20000, 20000},
+                                         {65535, 1},     {1, 65535},     {65535, 10},
+                                         {2000, 3},      {700, 700},     {641, 481}};
+
+TEST(TerminalHugeSizes, NeedNoMoreCellsThanTheScreenHasPixels) {
+  for (const ScreenMode& mode : all_modes) {
+    for (const TerminalSize size : absurd_sizes) {
+      for (const Symbols symbols : all_symbols) {
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << mode.number << ", " << size.columns << "x" << size.rows);
+        CellPicture picture;
+        picture.lay_out(size, mode, symbols);
+        const Layout& layout = picture.layout();
+        const host::terminal::CellArea& drawn = layout.drawn();
+        EXPECT_LE(picture.cells().size(), static_cast<std::size_t>(mode.width * mode.height));
+        EXPECT_EQ(picture.cells().size(),
+                  static_cast<std::size_t>(drawn.rows) * static_cast<std::size_t>(drawn.columns));
+        EXPECT_GE(drawn.top, 0);
+        EXPECT_GE(drawn.left, 0);
+        EXPECT_LE(drawn.top + drawn.rows, size.rows);
+        EXPECT_LE(drawn.left + drawn.columns, size.columns);
+        EXPECT_TRUE(drawn.contains(layout.picture_top(), layout.picture_left()));
+        EXPECT_TRUE(drawn.contains(layout.picture_top() + layout.picture_rows() - 1,
+                                   layout.picture_left() + layout.picture_columns() - 1));
+        for (int row = 0; row < mode.text_rows; ++row) {
+          for (int column = 0; column < mode.text_columns; ++column) {
+            if (const auto at = layout.text_cell(row, column)) {
+              ASSERT_TRUE(drawn.contains(at->row, at->column)) << row << "," << column;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TerminalHugeSizes, ShowALoneDotAndTheTextAndClearTheRest) {
+  std::mt19937 random{46341};
+  for (const ScreenMode& mode : all_modes) {
+    for (const TerminalSize size : absurd_sizes) {
+      SCOPED_TRACE(testing::Message()
+                   << "mode " << mode.number << ", " << size.columns << "x" << size.rows);
+      Screen screen = graphics_screen(mode);
+      screen.put_text("Pen");
+      const int x = static_cast<int>(random() % mode.width);
+      const int y = mode.height / 2 + static_cast<int>(random() % (mode.height / 2));
+      screen.set_pixel(x, y, 2);
+      CellPicture picture;
+      picture.lay_out(size, mode, Symbols::half_blocks);
+      picture.render(screen);
+      CellWriter writer;
+      std::string out;
+      writer.draw(picture, out);
+      EXPECT_LT(out.size(), std::size_t{8} << 20) << "more written than the picture is worth";
+      TerminalModel model{size.columns, size.rows};
+      model.apply(out);
+      const Layout& layout = picture.layout();
+      const host::terminal::CellArea& drawn = layout.drawn();
+      EXPECT_EQ(model.erased(), layout.clears_around() ? 1 : 0);
+      int lit = 0;
+      for (int row = drawn.top; row < drawn.top + drawn.rows; ++row) {
+        for (int column = drawn.left; column < drawn.left + drawn.columns; ++column) {
+          ASSERT_EQ(model.at(row, column), picture.at(row, column)) << row << "," << column;
+          const auto [upper, lower] = shows_picture(picture.at(row, column))
+                                          ? halves(picture.at(row, column))
+                                          : std::pair<std::uint32_t, std::uint32_t>{0, 0};
+          lit += (upper == screen.palette()[2]) + (lower == screen.palette()[2]);
+        }
+      }
+      // In a terminal one cell high or wide the text covers all there is of the picture.
+      if (layout.picture_rows() > 1 && layout.picture_columns() > 3) {
+        EXPECT_GE(lit, 1) << "the dot vanished";
+      }
+      // Around the drawn area: blank, in colour 0.
+      for (const auto& [row, column] : std::vector<std::pair<int, int>>{
+               {0, 0}, {size.rows - 1, size.columns - 1}, {0, size.columns - 1}}) {
+        if (!drawn.contains(row, column)) {
+          EXPECT_EQ(model.at(row, column), (Cell{U' ', black, black})) << row << "," << column;
+        }
+      }
+      const auto letter = layout.text_cell(0, 0);
+      ASSERT_TRUE(letter.has_value());
+      EXPECT_EQ(model.at(letter->row, letter->column).glyph, U'P');
+    }
   }
 }
 

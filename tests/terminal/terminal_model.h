@@ -1,5 +1,6 @@
 // A model of the part of a terminal that the terminal display uses: cursor placement, 24-bit
-// colours and UTF-8 glyphs. The cells it ends up with are what a real terminal would show.
+// colours, erasing the display and UTF-8 glyphs. The cells it ends up with are what a real
+// terminal would show. Only the cells written are kept, so a terminal of any size can be had.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/displays/terminal/terminal_cells.h"
@@ -15,10 +17,7 @@ namespace testing_support {
 
 class TerminalModel {
  public:
-  TerminalModel(int columns, int rows)
-      : columns_(columns),
-        rows_(rows),
-        cells_(static_cast<std::size_t>(columns * rows), host::terminal::Cell{U'#', 1, 1}) {}
+  TerminalModel(int columns, int rows) : columns_(columns), rows_(rows) {}
 
   // Feeds the terminal what a display wrote.
   void apply(std::string_view bytes) {
@@ -50,7 +49,8 @@ class TerminalModel {
   }
 
   const host::terminal::Cell& at(int row, int column) const {
-    return cells_[static_cast<std::size_t>(row * columns_ + column)];
+    const auto found = cells_.find(index(row, column));
+    return found == cells_.end() ? blank_ : found->second;
   }
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
@@ -58,15 +58,17 @@ class TerminalModel {
   std::uint32_t background() const { return background_; }
   // Glyphs written since the last call.
   int take_written() { return std::exchange(written_, 0); }
+  // Times the whole display was erased.
+  int erased() const { return erased_; }
 
  private:
   void put(char32_t glyph) {
     ASSERT_TRUE(row_ >= 0 && row_ < rows_ && column_ >= 0 && column_ < columns_)
         << "a glyph written outside the terminal at " << row_ << "," << column_;
     // A space shows only its background.
-    cells_[static_cast<std::size_t>(row_ * columns_ + column_)] =
-        glyph == U' ' ? host::terminal::Cell{U' ', background_, background_}
-                      : host::terminal::Cell{glyph, foreground_, background_};
+    cells_[index(row_, column_)] = glyph == U' '
+                                       ? host::terminal::Cell{U' ', background_, background_}
+                                       : host::terminal::Cell{glyph, foreground_, background_};
     ++written_;
     if (column_ + 1 < columns_) {
       ++column_;
@@ -104,6 +106,13 @@ class TerminalModel {
       case 'm':
         sgr(values);
         break;
+      case 'J':
+        // The whole display, in the background colour set; the cursor stays.
+        EXPECT_EQ(values.at(0), 2) << "only the whole display is erased";
+        cells_.clear();
+        blank_ = host::terminal::Cell{U' ', background_, background_};
+        ++erased_;
+        break;
       default:
         ADD_FAILURE() << "unexpected control sequence " << parameters << bytes[end];
     }
@@ -124,9 +133,16 @@ class TerminalModel {
     }
   }
 
+  std::int64_t index(int row, int column) const {
+    return static_cast<std::int64_t>(row) * columns_ + column;
+  }
+
   int columns_;
   int rows_;
-  std::vector<host::terminal::Cell> cells_;
+  // Cells never written show what the terminal showed before: '#' in a colour of its own.
+  std::unordered_map<std::int64_t, host::terminal::Cell> cells_;
+  host::terminal::Cell blank_{U'#', 1, 1};
+  int erased_ = 0;
   int row_ = 0;
   int column_ = 0;
   bool wrap_pending_ = false;

@@ -206,19 +206,37 @@ def test_key_ends_and_reaches_the_shell(program):
         check_terminal_put_back(session, "a key")
 
 
+def check_shell_reads_a_line(session, what):
+    """A plain shell reads the next line typed, as it does only in the terminal's line mode."""
+    session.send("C-u")
+    session.shell("read line; echo got=$line")
+    session.wait_for(lambda: any(r.startswith(PROMPT + "read line") for r in session.text_rows()),
+                     "%s: the read command" % what)
+    time.sleep(0.2)
+    session.shell("typed")
+    session.wait_for(lambda: any(r.startswith("got=") for r in session.text_rows()),
+                     "%s: the shell's read" % what)
+    got = [r.rstrip() for r in session.text_rows() if r.startswith("got=")]
+    check(got == ["got=typed"], "%s: the shell read %r, not the line typed" % (what, got))
+
+
 # (what, when, how, status)
 BREAK_CASES = [
     ("Ctrl+C during the plot", "plot", "C-c", 130),
     ("Ctrl+C at a prompt", "prompt", "C-c", 130),
+    ("Ctrl+\\ during the plot", "plot", "C-\\", 131),
+    ("Ctrl+\\ at a prompt", "prompt", "C-\\", 131),
     ("SIGTERM during the plot", "plot", signal.SIGTERM, 143),
     ("SIGHUP during the plot", "plot", signal.SIGHUP, 129),
+    ("SIGQUIT during the plot", "plot", signal.SIGQUIT, 131),
     ("SIGTERM at a prompt", "prompt", signal.SIGTERM, 143),
 ]
 
 
 def test_breaks_put_the_terminal_back(program):
+    # Under dash, which reads its next line in whatever modes the program left.
     for what, when, how, status in BREAK_CASES:
-        with Session(program) as session:
+        with Session(program, shell="dash") as session:
             if when == "plot":
                 start_and_answer(session)
                 wait_for_plot(session)
@@ -232,6 +250,123 @@ def test_breaks_put_the_terminal_back(program):
                 session.kill_program(how)
             check(session.finish_shell_checks() == status, "%s: status" % what)
             check_terminal_put_back(session, what)
+            check_shell_reads_a_line(session, what)
+
+
+def start_unseen_plot(session):
+    """Starts the program on the none display with the terminal as its keyboard, and answers
+    its prompts; returns once it tests for keys."""
+    session.start_program()
+    session.wait_for(lambda: any(FIRST_PROMPT in r for r in session.text_rows()),
+                     "the first prompt")
+    session.shell("3")
+    session.wait_for(lambda: any(SECOND_PROMPT in r for r in session.text_rows()),
+                     "the second prompt")
+    session.shell("2")
+    session.wait_for(session.in_key_mode, "the key tests of the plot")
+
+
+def test_none_display_gives_the_terminal_back(program):
+    """Unseen, the plot still has the terminal out of line mode; a break and Ctrl+Z give it
+    back as it was."""
+    for what, how, status in (("Ctrl+\\", "C-\\", 131), ("Ctrl+C", "C-c", 130),
+                              ("SIGTERM", signal.SIGTERM, 143)):
+        with Session(program, shell="dash",
+                     environment={"HYPOTROCHOID_DISPLAY": "none"}) as session:
+            start_unseen_plot(session)
+            if isinstance(how, str):
+                session.send(how)
+            else:
+                session.kill_program(how)
+            check(session.finish_shell_checks() == status, "none display, %s: status" % what)
+            check(session.terminal_modes_unchanged(),
+                  "none display, %s: stty -a differs after the run" % what)
+            check_shell_reads_a_line(session, "none display, %s" % what)
+
+    with Session(program, shell="dash",
+                 environment={"HYPOTROCHOID_DISPLAY": "none"}) as session:
+        start_unseen_plot(session)
+        prompts = session.prompt_count()
+        session.send("C-z")
+        session.wait_for(lambda: session.prompt_count() > prompts, "the shell after Ctrl+Z")
+        session.shell("stty -a > %s" % session.path("stty-stopped"))
+        session.wait_for(lambda: os.path.getsize(session.path("stty-stopped")) > 0, "stty")
+        time.sleep(0.1)
+        check(open(session.path("stty-stopped")).read() ==
+              open(session.path("stty-before")).read(),
+              "none display: the terminal's modes differ while the program is stopped")
+        session.shell("fg")
+        session.wait_for(session.in_key_mode, "the key tests again after fg")
+        # Enter as the key: it stays unread, and dash, which cannot erase a key read ahead of
+        # its line, takes it as an empty line.
+        session.send("Enter")
+        check(session.finish_shell_checks() == 0, "none display: status after a stop")
+        check(session.terminal_modes_unchanged(), "none display: stty -a differs after fg")
+
+
+# (what, signal, status)
+PAUSED_BREAK_CASES = [
+    ("SIGTERM", signal.SIGTERM, 143),
+    ("SIGINT", signal.SIGINT, 130),
+    ("SIGHUP", signal.SIGHUP, 129),
+]
+
+
+def test_a_paused_terminal_holds_off_no_break(program):
+    """Ctrl+S pauses the terminal's output; a break still ends the program at once, and the
+    terminal is put back without waiting for Ctrl+Q."""
+    for what, number, status in PAUSED_BREAK_CASES:
+        with Session(program, shell="dash") as session:
+            start_and_answer(session)
+            wait_for_plot(session)
+            session.send("C-s")
+            time.sleep(0.5)  # the frames the plot writes now wait on the terminal
+            check(session.program_running(), "%s: the program ended on Ctrl+S" % what)
+            session.kill_program(number)
+            deadline = time.monotonic() + 3
+            while session.program_running() and time.monotonic() < deadline:
+                time.sleep(0.01)
+            check(not session.program_running(),
+                  "%s: the program is still there, held by the paused terminal" % what)
+            check(session.finish_shell_checks() == status, "%s: status" % what)
+            check_terminal_put_back(session, "%s on a paused terminal" % what)
+
+
+def test_host_lines_reach_the_normal_screen(program):
+    """A line the host writes while the picture is up is shown, once, after it."""
+    shot = "/nonexistent-directory/shot.png"
+    with Session(program, columns=120, rows=30,
+                 environment={"HYPOTROCHOID_SCREENSHOT": shot}) as session:
+        start_and_answer(session)
+        wait_for_plot(session)
+        session.type("q")
+        check(session.finish_shell_checks() == 0, "status")
+        lines = [r.rstrip() for r in session.text_rows() if "screenshot" in r]
+        check(lines == ["hypotrochoid: cannot write screenshot %s: No such file or directory"
+                        % shot], "the normal screen shows %r" % lines)
+        check_terminal_put_back(session, "a screenshot that failed")
+
+
+def test_resize_storm(program):
+    """Resizes and SIGWINCH in a storm: the picture follows, and a key still ends the plot."""
+    with Session(program, columns=80, rows=24,
+                 environment={"HYPOTROCHOID_SPEED": "20"}) as session:
+        start_and_answer(session)
+        wait_for_plot(session)
+        for _ in range(300):
+            session.kill_program(signal.SIGWINCH)
+        for columns, rows in [(100, 30), (61, 19), (140, 45), (33, 9)] * 3 + [(80, 24)]:
+            session.resize(columns, rows)
+        session.wait_for(lambda: session.size() == (80, 24), "the last size")
+        session.wait_until_checked(lambda: check_four_by_three(session, "after the storm"))
+        session.type("q")
+        session.wait_for(lambda: not session.program_running(), "the end of the program")
+        # The terminal reflowed the normal screen meanwhile, so the shell's prompt may follow
+        # the command that started the program; an empty line gives it a row of its own.
+        session.send("C-u")
+        session.send("Enter")
+        check(session.finish_shell_checks() == 0, "status after a storm of resizes")
+        check_terminal_put_back(session, "a storm of resizes")
 
 
 def test_fault_keeps_the_picture_until_a_key(program):
@@ -255,6 +390,24 @@ def test_fault_keeps_the_picture_until_a_key(program):
               "- floating-point error: divide by 0" in after,
               "the report is not on the normal screen: %r" % after)
         check_terminal_put_back(session, "a fault")
+
+
+def test_a_break_ends_the_held_picture(program):
+    """While the picture of a fault is held, a break ends the program with its own status."""
+    for what, how, status in (("SIGTERM", signal.SIGTERM, 143), ("Ctrl+C", "C-c", 130)):
+        with Session(program, shell="dash") as session:
+            start_and_answer(session, "1", "0")  # a division by zero
+            session.wait_for(lambda: any("floating-point error: divide by 0" in r
+                                         for r in session.text_rows()),
+                             "the report in the picture")
+            time.sleep(0.3)
+            if isinstance(how, str):
+                session.send(how)
+            else:
+                session.kill_program(how)
+            check(session.finish_shell_checks() == status, "%s: status" % what)
+            check_terminal_put_back(session, "%s while the picture is held" % what)
+            check_shell_reads_a_line(session, "%s while the picture is held" % what)
 
 
 def stop_and_continue(session, what):
@@ -335,6 +488,11 @@ CASES = {
     "fault_keeps_the_picture_until_a_key": test_fault_keeps_the_picture_until_a_key,
     "declines_without_a_terminal": test_declines_without_a_terminal,
     "suspend_and_continue": test_suspend_and_continue,
+    "none_display_gives_the_terminal_back": test_none_display_gives_the_terminal_back,
+    "a_paused_terminal_holds_off_no_break": test_a_paused_terminal_holds_off_no_break,
+    "host_lines_reach_the_normal_screen": test_host_lines_reach_the_normal_screen,
+    "resize_storm": test_resize_storm,
+    "a_break_ends_the_held_picture": test_a_break_ends_the_held_picture,
 }
 
 if __name__ == "__main__":

@@ -109,7 +109,10 @@ def check(condition, message):
 
 
 class Session:
-    def __init__(self, program, columns=80, rows=24, environment=None):
+    """`shell`: bash, or dash, which (unlike bash) takes the terminal's modes as it finds them,
+    so a program that leaves them changed shows at its prompt."""
+
+    def __init__(self, program, columns=80, rows=24, environment=None, shell="bash"):
         self.program = program
         self.socket = "hypotrochoid-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
         self.directory = tempfile.mkdtemp(prefix="hypotrochoid-terminal-")
@@ -118,12 +121,16 @@ class Session:
         env.pop("TMUX", None)
         self.env = env
         self.run_environment = dict(environment or {})
-        rc = self.path("bashrc")
-        with open(rc, "w") as f:
-            f.write("PS1='%s'\nunset PROMPT_COMMAND\n" % PROMPT)
+        if shell == "dash":
+            command = "PS1='%s' exec dash -i" % PROMPT
+        else:
+            rc = self.path("bashrc")
+            with open(rc, "w") as f:
+                f.write("PS1='%s'\nunset PROMPT_COMMAND\n" % PROMPT)
+            command = "bash --rcfile %s --noprofile" % rc
         self.tmux(
             "-f", "/dev/null", "new-session", "-d", "-x", str(columns), "-y", str(rows),
-            "-s", "main", "bash --rcfile %s --noprofile" % rc,
+            "-s", "main", command,
         )
         self.tmux("set-option", "-g", "status", "off")
         self.wait_for(lambda: self.text_rows()[0].startswith(PROMPT), "the shell's prompt")
@@ -164,9 +171,10 @@ class Session:
         settings = " ".join("%s=%s" % item for item in sorted(self.run_environment.items()))
         self.shell("stty -a > %s; echo MARKER-BEFORE-RUN" % self.path("stty-before"))
         self.wait_for(lambda: self.prompt_count() >= 2, "the shell after stty")
+        # No core file from a break by Ctrl+\.
         self.shell(
-            "env HYPOTROCHOID_DISPLAY=terminal %s sh -c 'echo $$ > %s; exec \"$0\"' %s %s"
-            % (settings, self.path("pid"), self.program, redirections)
+            "env HYPOTROCHOID_DISPLAY=terminal %s sh -c 'ulimit -c 0; echo $$ > %s; exec \"$0\"' "
+            "%s %s" % (settings, self.path("pid"), self.program, redirections)
         )
 
     def program_pid(self):
@@ -176,6 +184,20 @@ class Session:
 
     def kill_program(self, signal_number):
         os.kill(self.program_pid(), signal_number)
+
+    def program_running(self):
+        """Whether the program's process is still there (not even a zombie)."""
+        return os.path.exists("/proc/%d" % self.program_pid())
+
+    def terminal_modes(self):
+        """The pane's terminal modes as `stty -a` shows them, read from outside the pane."""
+        tty = self.info("#{pane_tty}")
+        return subprocess.run(["stty", "-a", "-F", tty], capture_output=True, text=True,
+                              timeout=10).stdout
+
+    def in_key_mode(self):
+        """Whether the program has the terminal out of line mode, as while it tests for keys."""
+        return "-icanon" in self.terminal_modes().split()
 
     def wait_for_shell(self):
         """Until the program has ended and the shell prompts again on the normal screen."""
@@ -202,6 +224,8 @@ class Session:
     def terminal_modes_unchanged(self):
         before = open(self.path("stty-before")).read()
         after = open(self.path("stty-after")).read()
+        if before != after:
+            print("stty -a before the run:\n%s\nand after it:\n%s" % (before, after))
         return before == after
 
     def prompt_count(self):

@@ -50,15 +50,36 @@ Layout::Layout(TerminalSize terminal, const ScreenMode& mode, Symbols symbols)
       text_columns_(mode.text_columns),
       text_rows_(mode.text_rows),
       pixels_per_cell_(symbols == Symbols::half_blocks ? 2 : 1) {
-  // columns / (rows * 2) = 4 / 3, rounded, within the terminal.
+  // columns / (rows * 2) = 4 / 3, rounded, within the terminal, and no more cell pixels than
+  // screen pixels either way.
   constexpr int per_row = aspect_width * cell_height_in_widths;
-  picture_rows_ = std::clamp(terminal_.columns * aspect_height / per_row, 1, terminal_.rows);
+  const int most_rows =
+      std::max(1, std::min(mode.height / pixels_per_cell_, mode.width * aspect_height / per_row));
+  const std::int64_t fitting_rows = std::int64_t{terminal_.columns} * aspect_height / per_row;
+  picture_rows_ = static_cast<int>(
+      std::clamp<std::int64_t>(fitting_rows, 1, std::min(terminal_.rows, most_rows)));
   picture_columns_ = std::clamp((picture_rows_ * per_row + aspect_height / 2) / aspect_height, 1,
-                                terminal_.columns);
+                                std::min<int>(terminal_.columns, mode.width));
   picture_left_ = (terminal_.columns - picture_columns_) / 2;
   picture_top_ = (terminal_.rows - picture_rows_) / 2;
   // Text starts at the picture's left edge, or further left where that lets a whole text row in.
   text_left_ = std::min(picture_left_, std::max(0, terminal_.columns - text_columns_));
+
+  // A terminal with more cells than the screen has pixels is drawn only where the picture and
+  // the text are: drawing every cell of a huge one would cost more than the picture is worth.
+  const std::int64_t cells = std::int64_t{terminal_.columns} * terminal_.rows;
+  if (cells <= std::int64_t{mode.width} * mode.height) {
+    drawn_ = CellArea{0, 0, terminal_.rows, terminal_.columns};
+    return;
+  }
+  const int text_right = std::min(terminal_.columns, text_left_ + text_columns_);
+  const int text_bottom = picture_rows_ >= text_rows_
+                              ? picture_top_ + picture_rows_
+                              : std::min(terminal_.rows, picture_top_ + text_rows_);
+  const int left = std::min(picture_left_, text_left_);
+  const int right = std::max(picture_left_ + picture_columns_, text_right);
+  const int bottom = std::max(picture_top_ + picture_rows_, text_bottom);
+  drawn_ = CellArea{picture_top_, left, bottom - picture_top_, right - left};
 }
 
 std::optional<CellPosition> Layout::text_cell(int row, int column) const {
@@ -94,8 +115,10 @@ void CellPicture::lay_out(TerminalSize terminal, const ScreenMode& mode, Symbols
   column_spans_ = spans(layout_.picture_columns(), mode.width);
   row_spans_ = spans(layout_.picture_rows() * layout_.pixels_per_cell(), mode.height);
   cell_pixels_.assign(column_spans_.size() * row_spans_.size(), 0);
-  const TerminalSize size = layout_.terminal();
-  cells_.assign(static_cast<std::size_t>(size.columns * size.rows), space(0));
+  const CellArea& drawn = layout_.drawn();
+  cells_.assign(static_cast<std::size_t>(drawn.rows) * static_cast<std::size_t>(drawn.columns),
+                space(0));
+  around_ = space(0);
 }
 
 void CellPicture::render(const Screen& screen) {
@@ -156,12 +179,15 @@ std::uint8_t CellPicture::most_visible(const Screen& screen, Span xs, Span ys, b
 
 void CellPicture::compose_cells(const Screen& screen) {
   const std::uint32_t* palette = screen.palette();
-  std::fill(cells_.begin(), cells_.end(), space(palette[0]));
+  around_ = space(palette[0]);
+  std::fill(cells_.begin(), cells_.end(), around_);
   const int columns = layout_.picture_columns();
   const std::size_t stride = static_cast<std::size_t>(columns);
+  const CellArea& drawn = layout_.drawn();
   for (int row = 0; row < layout_.picture_rows(); ++row) {
-    Cell* out = &cells_[static_cast<std::size_t>(
-        (layout_.picture_top() + row) * layout_.terminal().columns + layout_.picture_left())];
+    Cell* out = &cells_[static_cast<std::size_t>(layout_.picture_top() - drawn.top + row) *
+                            static_cast<std::size_t>(drawn.columns) +
+                        static_cast<std::size_t>(layout_.picture_left() - drawn.left)];
     if (symbols_ == Symbols::whole_cells) {
       const std::uint8_t* line = &cell_pixels_[static_cast<std::size_t>(row) * stride];
       for (int column = 0; column < columns; ++column) {
@@ -191,7 +217,7 @@ void CellPicture::compose_cells(const Screen& screen) {
 void CellPicture::overlay_text(const Screen& screen) {
   const std::uint32_t ink = screen.palette()[screen.mode().colours - 1];
   const std::uint32_t paper = screen.palette()[0];
-  const int columns = layout_.terminal().columns;
+  const CellArea& drawn = layout_.drawn();
   for (int row = 0; row < text_rows_; ++row) {
     for (int column = 0; column < text_columns_; ++column) {
       const char c = screen.text_at(row, column);
@@ -203,7 +229,9 @@ void CellPicture::overlay_text(const Screen& screen) {
         continue;
       }
       const char32_t glyph = text_glyph(c);
-      cells_[static_cast<std::size_t>(at->row * columns + at->column)] =
+      cells_[static_cast<std::size_t>(at->row - drawn.top) *
+                 static_cast<std::size_t>(drawn.columns) +
+             static_cast<std::size_t>(at->column - drawn.left)] =
           glyph == U' ' ? space(paper) : Cell{glyph, ink, paper};
     }
   }
@@ -216,16 +244,26 @@ void CellWriter::forget() {
 }
 
 void CellWriter::draw(const CellPicture& picture, std::string& out) {
-  const TerminalSize size = picture.layout().terminal();
-  if (size.columns != size_.columns || size.rows != size_.rows) {
+  const Layout& layout = picture.layout();
+  const TerminalSize size = layout.terminal();
+  const CellArea& drawn = layout.drawn();
+  if (size.columns != size_.columns || size.rows != size_.rows || drawn.top != drawn_.top ||
+      drawn.left != drawn_.left || drawn.rows != drawn_.rows || drawn.columns != drawn_.columns) {
     size_ = size;
-    shown_.assign(static_cast<std::size_t>(size.columns * size.rows), space(0));
+    drawn_ = drawn;
+    shown_.assign(static_cast<std::size_t>(drawn.rows) * static_cast<std::size_t>(drawn.columns),
+                  space(0));
     forget();
   }
+  if (!cells_known_ && layout.clears_around()) {
+    // Erased in the background colour that is set (as terminals do); the cursor stays.
+    set_colours(picture.around(), out);
+    out += "\x1b[2J";
+  }
   const std::vector<Cell>& cells = picture.cells();
-  for (int row = 0; row < size_.rows; ++row) {
-    for (int column = 0; column < size_.columns; ++column) {
-      const auto i = static_cast<std::size_t>(row * size_.columns + column);
+  std::size_t i = 0;
+  for (int row = drawn.top; row < drawn.top + drawn.rows; ++row) {
+    for (int column = drawn.left; column < drawn.left + drawn.columns; ++column, ++i) {
       const Cell& cell = cells[i];
       if (cells_known_ && shown_[i] == cell) {
         continue;

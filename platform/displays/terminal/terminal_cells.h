@@ -37,17 +37,35 @@ struct Cell {
 inline constexpr char32_t upper_half_block = U'\u2580';
 inline constexpr char32_t lower_half_block = U'\u2584';
 
+// A rectangle of terminal cells.
+struct CellArea {
+  int top;
+  int left;
+  int rows;
+  int columns;
+  bool contains(int row, int column) const {
+    return row >= top && row < top + rows && column >= left && column < left + columns;
+  }
+};
+
 // Where the picture and the console text stand in a terminal. The picture keeps a monitor's
-// 4:3, with cells twice as tall as wide, centred. Console text takes one terminal cell per text
-// cell so that it reads as text and the terminal's own echo of a typed line lands where the
-// screen puts it; its rows spread over the picture's when there are as many, else follow one
-// another from the picture's top.
+// 4:3, with cells twice as tall as wide, centred, and is never larger than the screen: one cell
+// pixel per screen pixel at most. Console text takes one terminal cell per text cell so that it
+// reads as text and the terminal's own echo of a typed line lands where the screen puts it; its
+// rows spread over the picture's when there are as many, else follow one another from the
+// picture's top.
 class Layout {
  public:
   Layout() = default;
   Layout(TerminalSize terminal, const ScreenMode& mode, Symbols symbols);
 
   TerminalSize terminal() const { return terminal_; }
+  // The cells that are drawn one by one: the whole terminal, unless it has more cells than the
+  // screen has pixels; then only those that the picture and the text take, the rest cleared.
+  const CellArea& drawn() const { return drawn_; }
+  bool clears_around() const {
+    return drawn_.rows != terminal_.rows || drawn_.columns != terminal_.columns;
+  }
   int picture_left() const { return picture_left_; }
   int picture_top() const { return picture_top_; }
   int picture_columns() const { return picture_columns_; }
@@ -68,6 +86,7 @@ class Layout {
   int picture_rows_ = 0;
   int pixels_per_cell_ = 1;
   int text_left_ = 0;
+  CellArea drawn_{0, 0, 0, 0};
 };
 
 // The screen drawn into a terminal's cells. Each cell pixel stands for a block of screen pixels
@@ -82,10 +101,20 @@ class CellPicture {
   void render(const Screen& screen);
 
   const Layout& layout() const { return layout_; }
+  // Any cell of the terminal; those around the drawn area are blank in colour 0.
   const Cell& at(int row, int column) const {
-    return cells_[static_cast<std::size_t>(row * layout_.terminal().columns + column)];
+    const CellArea& drawn = layout_.drawn();
+    if (!drawn.contains(row, column)) {
+      return around_;
+    }
+    return cells_[static_cast<std::size_t>(row - drawn.top) *
+                      static_cast<std::size_t>(drawn.columns) +
+                  static_cast<std::size_t>(column - drawn.left)];
   }
+  // The drawn area's cells, row by row.
   const std::vector<Cell>& cells() const { return cells_; }
+  // What the cells around the drawn area show.
+  const Cell& around() const { return around_; }
   // Whether the screen rendered last holds any console text.
   bool has_text() const { return has_text_; }
 
@@ -109,6 +138,7 @@ class CellPicture {
   std::vector<Span> row_spans_;     // and down
   std::vector<std::uint8_t> cell_pixels_;
   std::vector<Cell> cells_;
+  Cell around_{U' ', 0, 0};
   std::uint64_t brightness_[16] = {};
   bool has_text_ = false;
 };
@@ -121,7 +151,8 @@ class CellWriter {
   // The terminal's cells, cursor position and colours are no longer known (a new screen, a new
   // size, text the terminal echoed itself): the next draw writes every cell.
   void forget();
-  // Appends to `out` what turns the terminal's cells into the picture's.
+  // Appends to `out` what turns the terminal's cells into the picture's: the drawn area cell by
+  // cell, and, when they are not known, the cells around it cleared.
   void draw(const CellPicture& picture, std::string& out);
   // Appends a move of the cursor to `at` and sets the colours that text written there will take.
   void place_cursor(CellPosition at, std::uint32_t foreground, std::uint32_t background,
@@ -134,6 +165,7 @@ class CellWriter {
 
   std::vector<Cell> shown_;
   TerminalSize size_{0, 0};
+  CellArea drawn_{0, 0, 0, 0};
   bool cells_known_ = false;
   // -1: unknown, as after a write into the last column.
   int cursor_row_ = -1;

@@ -9,10 +9,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -36,20 +36,14 @@ void on_resize(int /*signal_number*/) {
   terminal_resized = 1;
 }
 
-constexpr std::int64_t nanoseconds_per_second = 1'000'000'000;
-constexpr std::int64_t frame_interval = nanoseconds_per_second / 30;
+using Clock = std::chrono::steady_clock;
+constexpr auto frame_interval = std::chrono::nanoseconds(std::chrono::seconds(1)) / 30;
 constexpr TerminalSize fallback_size{80, 24};
 
 // The alternate screen as the terminal enters it, for the frame kept for Ctrl+Z.
 constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l";
 constexpr std::string_view show_cursor = "\x1b[?25h";
 constexpr std::string_view hide_cursor = "\x1b[?25l";
-
-std::int64_t monotonic_now() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * nanoseconds_per_second + now.tv_nsec;
-}
 
 TerminalSize size_of(int fd) {
   winsize size{};
@@ -111,7 +105,7 @@ class TerminalDisplay final : public Display {
         if (terminal_.on_alternate_screen() && !output_failed_) {
           writer_.forget();
           compose_frame(screen, false);
-          send_frame(screen, monotonic_now());
+          send_frame(screen, Clock::now());
         }
         break;
     }
@@ -134,7 +128,7 @@ class TerminalDisplay final : public Display {
     writer_.forget();
     echo_expected_ = false;
     compose_frame(screen, false);
-    send_frame(screen, monotonic_now());
+    send_frame(screen, Clock::now());
   }
 
   // Called for every batch of dots: cheap unless a frame is due. Before a line read the frame
@@ -150,8 +144,9 @@ class TerminalDisplay final : public Display {
     if (!resized && !line_follows && screen.changes() == drawn_changes_) {
       return;
     }
-    const std::int64_t now = monotonic_now();
-    if (!resized && !line_follows && now < next_frame_) {
+    // A resize is drawn at its frame too: a storm of them must not flood the terminal.
+    const Clock::time_point now = Clock::now();
+    if (!line_follows && now < next_frame_) {
       return;
     }
     compose_frame(screen, line_follows);
@@ -214,9 +209,9 @@ class TerminalDisplay final : public Display {
     return CellPosition{size.rows - 1, size.columns - 1};
   }
 
-  // One write per frame.
-  void send_frame(const Screen& screen, std::int64_t now) {
-    if (!out_.empty() && !write_all(output_, out_)) {
+  // One write per frame; none once a break has given the terminal back.
+  void send_frame(const Screen& screen, Clock::time_point now) {
+    if (!out_.empty() && terminal_.on_alternate_screen() && !write_all(output_, out_)) {
       output_failed_ = true;
     }
     out_.clear();
@@ -231,7 +226,7 @@ class TerminalDisplay final : public Display {
   terminal::CellWriter writer_;
   std::string out_;
   std::uint64_t drawn_changes_ = 0;
-  std::int64_t next_frame_ = 0;
+  Clock::time_point next_frame_{};
   bool cursor_shown_ = false;
   bool echo_expected_ = false;
   bool output_failed_ = false;
