@@ -229,8 +229,9 @@ if(HYPOTROCHOID_TESTS)
   target_compile_options(icon_maker_tests PRIVATE ${HYPOTROCHOID_WARNINGS})
   target_link_libraries(icon_maker_tests PRIVATE PNG::PNG GTest::gtest_main)
   target_include_directories(icon_maker_tests PRIVATE "${PROJECT_SOURCE_DIR}")
+  hypotrochoid_program_for_tests(icon_maker _icon_maker_for_tests)
   target_compile_definitions(icon_maker_tests PRIVATE
-    "ICON_MAKER=\"$<TARGET_FILE:icon_maker>\""
+    "ICON_MAKER=\"${_icon_maker_for_tests}\""
     "PROGRAM_ICONS=\"${_icon_dir}\"")
   add_dependencies(icon_maker_tests icon_maker hypotrochoid_install_files)
   gtest_discover_tests(icon_maker_tests DISCOVERY_TIMEOUT 60)

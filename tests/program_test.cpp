@@ -178,10 +178,11 @@ class Adapters : public testing::TestWithParam<AdapterCase> {};
 TEST_P(Adapters, PlotInTheBestModeTheAdapterAccepts) {
   const AdapterCase& c = GetParam();
   const std::string screenshot = temporary_path(c.adapter) + ".png";
+  // Five batches, however slowly the machine draws them.
   const ProgramResult result = Program{
-      {std::string{"HYPOTROCHOID_ADAPTER="} + c.adapter,
+      {std::string{"HYPOTROCHOID_ADAPTER="} + c.adapter, "HYPOTROCHOID_KEY_AFTER=5",
        "HYPOTROCHOID_SCREENSHOT=" +
-           screenshot}}.run_with_pipe("3\n2\n", "k");
+           screenshot}}.run_with_file("3\n2\n");
   EXPECT_EQ(result.status, 0);
   const testing_support::Picture picture = testing_support::read_png(screenshot);
   std::remove(screenshot.c_str());
