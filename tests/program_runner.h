@@ -105,6 +105,14 @@ class Program {
     return *this;
   }
 
+  // The key or signals come once the plot has begun: once the program has cleared the screen
+  // of its questions, which it shows by writing the screenshot `path`, set here for it.
+  Program& once_plotting(const std::string& path) {
+    environment_.push_back("HYPOTROCHOID_SCREENSHOT=" + path);
+    plot_started_file_ = path;
+    return *this;
+  }
+
   // The replies come through the pipe a byte at a time, `gap` apart, as from a slow writer.
   Program& with_replies_a_byte_at_a_time(std::chrono::milliseconds gap) {
     byte_gap_ = gap;
@@ -324,8 +332,15 @@ class Program {
           }
         }
       } else if (!key_sent && input_taken(writer == in ? in : writer)) {
-        // Give the program time to reach the plot before the key comes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!plot_started_file_.empty()) {
+          if (access(plot_started_file_.c_str(), F_OK) != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;  // the plot has not begun yet
+          }
+        } else {
+          // Give the program time to reach the plot before the key comes.
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         for (std::size_t i = 0; i < signals_.size(); ++i) {
           if (i > 0 && one_signal_at_a_time_) {
             wait_until_taken(pid, signals_[i - 1]);
@@ -413,6 +428,7 @@ class Program {
   std::vector<int> signals_;
   bool key_after_signals_ = false;
   std::optional<std::pair<std::chrono::milliseconds, int>> signal_after_start_;
+  std::string plot_started_file_;
 };
 
 }  // namespace testing_support

@@ -78,8 +78,20 @@ class Breaks : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(Breaks, EndAtOnceWithTheSignalsStatusAndLoseBufferedOutput) {
   const BreakCase& c = GetParam();
-  const ProgramResult result = Program{}.run_with_pipe_then_signal(c.replies, c.signal_number);
+  const ScratchDirectory scratch{std::string{"break_"} + c.name};
+  const std::string plot_begun = scratch.file("plot.png");
+  Program program;
+  if (*c.replies != '\0') {
+    program.once_plotting(plot_begun);
+  }
+  const ProgramResult result = program.run_with_pipe_then_signal(c.replies, c.signal_number);
   EXPECT_EQ(result.status, 128 + c.signal_number);
+  if (*c.replies != '\0') {
+    // The break came with the plot begun: the picture it saved holds the axes at least.
+    const testing_support::Picture picture = testing_support::read_png(plot_begun);
+    ASSERT_EQ(picture.width, 640);
+    EXPECT_NE(picture.at(319, 0), 0U) << "the vertical axis";
+  }
   // Nothing is cleaned up but the terminal: the prompts were still in the buffer.
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(result.error, "");
