@@ -41,8 +41,9 @@ class Display {
   virtual void show(const Screen& screen, Moment moment) = 0;
 
   // The next key pressed on the display's own keyboard, taken from it. With `wait`, waits for
-  // one, showing the screen meanwhile; without, never waits. Displays without a keyboard
-  // give `keyboard_closed`.
+  // one a little while (a frame or so), showing the screen meanwhile, and gives `no_key` if none
+  // came, to be asked again; without, never waits. Displays without a keyboard give
+  // `keyboard_closed`.
   virtual int next_key(const Screen& /*screen*/, bool /*wait*/) { return keyboard_closed; }
   virtual bool has_keyboard() const { return false; }
 };

@@ -341,7 +341,9 @@ std::size_t Console::read_typed_line() {
   for (;;) {
     int key = display_key_;
     display_key_ = no_key;
-    if (key == no_key) {
+    // A waiting display hands back no key now and then, so that a break is not kept waiting
+    // for the user's next key: the run then ends at its next service.
+    while (key == no_key && first_break() == 0) {
       show(Moment::line_read);
       key = display_->next_key(screen_, true);
     }
@@ -481,7 +483,8 @@ void Console::wait_for_dismissal() {
     display_key_ = no_key;
     while (display_->next_key(screen_, false) >= 0) {
     }
-    display_->next_key(screen_, true);
+    while (display_->next_key(screen_, true) == no_key && first_break() == 0) {
+    }
     return;
   }
   // Any key, unechoed, read and dropped: it dismisses the picture and is for nothing else. The

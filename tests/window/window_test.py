@@ -449,6 +449,21 @@ def case_typing_cursor(program, desktop, directory):
         run.expect_window_shows(run.last_screenshot())
 
 
+def case_signal_while_typing(program, desktop, directory):
+    """A signal from outside while the window waits for a reply ends the run with the signal's
+    status, after saving the picture as it stood, with what was typed so far."""
+    with Run(program, desktop, directory) as run:
+        run.expect_cursor(cursor_box("vga", FIRST_FRAME, 0, PROMPT_COLUMNS))
+        run.desktop.type_text("3")
+        run.expect_cursor(cursor_box("vga", FIRST_FRAME, 0, PROMPT_COLUMNS + 1))
+        run.program.process.send_signal(signal.SIGTERM)
+        check(run.program.wait() == 128 + signal.SIGTERM, "SIGTERM ends the run with 143")
+        screen = read_png(run.screenshot)
+        check(screen is not None, "no screenshot was saved")
+        reply_cell = (PROMPT_COLUMNS * 8, 0, 8, 16)
+        check(set(screen.region(reply_cell)) != {BLACK}, "the typed reply is not on the picture")
+
+
 def program_without_terminal(program, desktop, settings, streams):
     """The program as a desktop's menu starts it: a session of its own with no terminal, its
     standard streams on /dev/null or closed."""
@@ -710,6 +725,7 @@ CASES = {
     "no_session": case_no_session,
     "shrinking": case_shrinking,
     "typing_cursor": case_typing_cursor,
+    "signal_while_typing": case_signal_while_typing,
     "menu_launch": case_menu_launch,
     "menu_launch_fault": case_menu_launch_fault,
     "module_loading": case_module_loading,

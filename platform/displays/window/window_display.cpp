@@ -43,7 +43,9 @@ using namespace std::chrono_literals;
 constexpr window_clock::Duration event_interval =
     std::chrono::duration_cast<window_clock::Duration>(1s) / 120;
 // While waiting for a key with nothing to show, how long each wait for an event may last.
-constexpr std::chrono::milliseconds idle_wait = 250ms;
+// A break is recorded by the program's handler while the window waits, and must be seen within
+// the 40 ms the handler gives the program to save its picture.
+constexpr std::chrono::milliseconds idle_wait = 20ms;
 
 // Whether the console's replies come from standard input rather than the window's keyboard: a
 // file or a pipe, as the console itself decides; a terminal, /dev/null or nothing at all leaves
@@ -225,6 +227,9 @@ class WindowDisplay final : public Display {
         continue;
       }
       wait_for_events(screen);
+      if (keys_.empty()) {
+        return no_key;  // nothing yet: the caller may have other things to see to
+      }
     }
   }
 
