@@ -18,6 +18,7 @@
 #include "platform/machine/usage.h"
 #include "tests/png_reader.h"
 #include "tests/program_runner.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -246,29 +247,7 @@ TEST(Program, AnUnwritableScreenshotIsReportedOnceAndTheRunGoesOn) {
 
 namespace fs = std::filesystem;
 
-// A directory of the test's own, removed with what is in it.
-class ScratchDirectory {
- public:
-  explicit ScratchDirectory(const std::string& name) : path_(temporary_path(name.c_str())) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchDirectory() { fs::remove_all(path_); }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      found.insert(entry.path().filename().string());
-    }
-    return found;
-  }
-
- private:
-  fs::path path_;
-};
+using testing_support::ScratchDirectory;
 
 ProgramResult plot_with_screenshot(const std::string& screenshot) {
   return Program{{"HYPOTROCHOID_SCREENSHOT=" + screenshot, "HYPOTROCHOID_KEY_AFTER=10"}}

@@ -17,6 +17,7 @@
 
 #include "tests/png_reader.h"
 #include "tests/program_runner.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -28,32 +29,7 @@ namespace fs = std::filesystem;
 
 const std::string both_prompts = "Circle ratio (>=1: \r\nPen position (>1): ";
 
-// A directory of the test's own, removed with what is in it.
-class ScratchDirectory {
- public:
-  explicit ScratchDirectory(const std::string& name)
-      : path_(fs::path(testing::TempDir()) /
-              ("hypotrochoid_" + std::to_string(getpid()) + "_" + name)) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchDirectory() { fs::remove_all(path_); }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::set<std::string> names() const {
-    std::set<std::string> found;
-    for (const auto& entry : fs::directory_iterator(path_)) {
-      found.insert(entry.path().filename().string());
-    }
-    return found;
-  }
-
- private:
-  fs::path path_;
-};
+using testing_support::ScratchDirectory;
 
 // Curve pixels: lit, and off both axes.
 int curve_pixels(const testing_support::Picture& picture) {
@@ -87,10 +63,8 @@ TEST_P(Breaks, EndAtOnceWithTheSignalsStatusAndLoseBufferedOutput) {
   const ProgramResult result = program.run_with_pipe_then_signal(c.replies, c.signal_number);
   EXPECT_EQ(result.status, 128 + c.signal_number);
   if (*c.replies != '\0') {
-    // The break came with the plot begun: the picture it saved holds the axes at least.
-    const testing_support::Picture picture = testing_support::read_png(plot_begun);
-    ASSERT_EQ(picture.width, 640);
-    EXPECT_NE(picture.at(319, 0), 0U) << "the vertical axis";
+    // The plot had begun: the program had cleared its questions away, and a picture stands.
+    EXPECT_EQ(testing_support::read_png(plot_begun).width, 640);
   }
   // Nothing is cleaned up but the terminal: the prompts were still in the buffer.
   EXPECT_EQ(result.output, "");

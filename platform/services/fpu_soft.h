@@ -15,20 +15,15 @@
 #include <concepts>
 #include <cstdint>
 
+#include "platform/services/fpu_faults.h"
+
 namespace fpu::soft {
 
-// The sticky fault flags, with the x87 status word's bit values.
-constexpr std::uint16_t invalid_flag = 0x01;
-constexpr std::uint16_t divide_by_zero_flag = 0x04;
-constexpr std::uint16_t overflow_flag = 0x08;
-constexpr std::uint16_t fault_flags = invalid_flag | divide_by_zero_flag | overflow_flag;
-
-// What the arithmetic has raised and not yet handed over.
-struct Pending {
-  std::uint16_t flags = 0;
-  std::uint32_t lost_angles = 0;         // finite angles beyond 2^31 given to cosine_sine
-  std::uint32_t failed_conversions = 0;  // conversions to a coordinate that raised invalid
-};
+using fpu::divide_by_zero_flag;
+using fpu::fault_flags;
+using fpu::invalid_flag;
+using fpu::overflow_flag;
+using fpu::Pending;
 
 namespace detail {
 // Stands in for the unit's status word: one per machine, as the PC had one coprocessor.
