@@ -417,6 +417,11 @@ bool Console::look_for_key() {
     case Keyboard::file:
     case Keyboard::pipe:
       take_split_line_feed();
+      if (!more_input_arrived()) {
+        return false;
+      }
+      // The line feed may have arrived between the two looks: it is still no key.
+      take_split_line_feed();
       return more_input_arrived();
   }
   return false;
