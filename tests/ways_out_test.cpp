@@ -159,7 +159,7 @@ TEST(Breaks, SaveThePictureAsItStood) {
   const std::string screenshot = directory.file("shot.png");
   const ProgramResult result = Program{
       {"HYPOTROCHOID_SCREENSHOT=" + screenshot,
-       "HYPOTROCHOID_SPEED=2000"}}.run_with_pipe_then_signal("3\n2\n", SIGTERM);
+       "HYPOTROCHOID_SPEED=20000"}}.run_with_pipe_then_signal("3\n2\n", SIGTERM);
   EXPECT_EQ(result.status, 128 + SIGTERM);
   const testing_support::Picture picture = testing_support::read_png(screenshot);
   ASSERT_EQ(picture.width, 640);
