@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/machine/machine.h"
 #include "platform/machine/screenshot.h"
 #include "platform/system/first_break.h"
+#include "platform/system/terminal.h"
 
 namespace host {
 namespace {
@@ -127,8 +127,8 @@ void install(int signal_number, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void install_break_handlers(Machine& machine) {
-  break_terminal = &machine.terminal;
+void install_break_handlers(Terminal& terminal) {
+  break_terminal = &terminal;
   program_thread = pthread_self();
   if (!overdue_timer_made) {
     sigevent event{};

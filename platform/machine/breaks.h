@@ -15,10 +15,11 @@
 
 namespace host {
 
-struct Machine;
+class Terminal;
 
-// Installs the handlers; a signal that was ignored when the program started stays ignored.
-void install_break_handlers(Machine& machine);
+// Installs the handlers, which put `terminal` back; a signal that was ignored when the program
+// started stays ignored.
+void install_break_handlers(Terminal& terminal);
 
 // Holds off breaks, Ctrl+Z and a break's timer while it lives: around the few system calls that
 // one must not come between.

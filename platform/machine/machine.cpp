@@ -63,7 +63,7 @@ void start(const Settings& settings, const StandardStreams& streams) {
   m.console.start(streams);
   m.fault_report.clear();
   m.screenshot_failure_reported = false;
-  install_break_handlers(m);
+  install_break_handlers(m.terminal);
 }
 
 void attach(std::unique_ptr<Display> display, DisplayChoice kind) {

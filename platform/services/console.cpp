@@ -70,8 +70,11 @@ int scanf(const char* format, float* value) {
 int kbhit() {
   runtime::settle();
   host::Machine& m = host::machine();
-  if (const auto due = m.pace.due(m.graphics.dots)) {
-    m.console.wait_for_key(*due);
+  // Flat out, the key test asks no clock: it runs after every batch.
+  if (m.pace.limited()) {
+    if (const auto due = m.pace.due(m.graphics.dots)) {
+      m.console.wait_for_key(*due);
+    }
   }
   return m.console.key_waiting() ? 255 : 0;
 }
