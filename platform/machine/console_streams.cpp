@@ -477,7 +477,7 @@ void Console::wait_for_key(std::chrono::steady_clock::time_point deadline) {
 }
 
 bool Console::someone_at_the_keyboard() const {
-  return (display_kind_ == DisplayChoice::window && typing_on_display_) ||
+  return typing_on_display_ ||
          (display_kind_ == DisplayChoice::terminal && input_kind_ == InputKind::terminal);
 }
 

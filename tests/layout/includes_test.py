@@ -26,12 +26,15 @@ ALLOWED = {
                                    "platform/system"],
     "platform/displays/window": ["platform/displays/display.h", "platform/screen",
                                  "platform/system"],
+    "platform/displays/web": ["platform/displays/display.h", "platform/screen",
+                              "platform/system"],
     "platform/screen": [],
     "platform/system": [],
 }
 
-# The run-time's start-up sets the machine up and then calls the program: it stands above all.
-ABOVE_ALL = {"platform/machine/startup.cpp"}
+# The run-time's start-ups (the native program's and the web page's) set the machine up and then
+# call the program: they stand above all.
+ABOVE_ALL = {"platform/machine/startup.cpp", "platform/machine/page_startup.cpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
