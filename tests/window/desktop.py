@@ -137,6 +137,17 @@ class VirtualDesktop:
         """Asks the window to close, as a window manager's close button does."""
         send_delete_window(self.display, window)
 
+    def destroy_window(self, window):
+        destroy_window(self.display, window)
+
+    def kill_client(self, window):
+        kill_client(self.display, window)
+
+    def end_server(self):
+        """Ends the X server at once, as a crash or a logout does."""
+        self.server.kill()
+        self.server.wait()
+
 
 class Image:
     """RGB pixels, rows top to bottom, as 0xRRGGBB."""
@@ -337,49 +348,81 @@ def read_xwd(data, rows=None):
     return Image(width, height, pixels)
 
 
-def send_delete_window(display, window):
-    """Sends WM_DELETE_WINDOW to the window's client over the X protocol itself, as a window
-    manager's close button does (there is no window manager on the virtual desktop)."""
-    number = display.lstrip(":").split(".")[0]
-    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    connection.settimeout(5)
-    connection.connect("/tmp/.X11-unix/X" + number)
+class RawXConnection:
+    """A connection to the X server speaking the protocol itself: a few requests, no library."""
 
-    def receive(count):
+    def __init__(self, display):
+        number = display.lstrip(":").split(".")[0]
+        self.connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.connection.settimeout(5)
+        self.connection.connect("/tmp/.X11-unix/X" + number)
+        self.connection.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+        head = self.receive(8)
+        self.receive(struct.unpack("<H", head[6:8])[0] * 4)
+        if head[0] != 1:
+            raise AssertionError("the X server refused the connection")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.connection.close()
+        return False
+
+    def receive(self, count):
         data = b""
         while len(data) < count:
-            chunk = connection.recv(count - len(data))
+            chunk = self.connection.recv(count - len(data))
             if not chunk:
                 raise AssertionError("the X server closed the connection")
             data += chunk
         return data
 
-    def reply():
-        data = receive(32)
+    def reply(self):
+        data = self.receive(32)
         if data[0] == 0:
             raise AssertionError("X error %d" % data[1])
         extra = struct.unpack("<I", data[4:8])[0]
-        return data + receive(extra * 4)
+        return data + self.receive(extra * 4)
 
-    def intern_atom(name):
+    def send(self, request):
+        self.connection.sendall(request)
+
+    def intern_atom(self, name):
         padded = name + b"\0" * (-len(name) % 4)
-        connection.sendall(struct.pack("<BBHHH", 16, 0, 2 + len(padded) // 4, len(name), 0) +
-                           padded)
-        return struct.unpack("<I", reply()[8:12])[0]
+        self.send(struct.pack("<BBHHH", 16, 0, 2 + len(padded) // 4, len(name), 0) + padded)
+        return struct.unpack("<I", self.reply()[8:12])[0]
 
-    with connection:
-        connection.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
-        head = receive(8)
-        receive(struct.unpack("<H", head[6:8])[0] * 4)
-        if head[0] != 1:
-            raise AssertionError("the X server refused the connection")
-        protocols = intern_atom(b"WM_PROTOCOLS")
-        delete_window = intern_atom(b"WM_DELETE_WINDOW")
+    def round_trip(self):
+        """Waits until the server has handled every request sent before."""
+        self.send(struct.pack("<BxH", 43, 1))  # GetInputFocus
+        self.reply()
+
+
+def send_delete_window(display, window):
+    """Sends WM_DELETE_WINDOW to the window's client over the X protocol itself, as a window
+    manager's close button does (there is no window manager on the virtual desktop)."""
+    with RawXConnection(display) as x:
+        protocols = x.intern_atom(b"WM_PROTOCOLS")
+        delete_window = x.intern_atom(b"WM_DELETE_WINDOW")
         event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete_window, 0, 0, 0, 0)
-        connection.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
+        x.send(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
         # A round trip, so the event has gone out before the connection closes.
-        connection.sendall(struct.pack("<BxH", 43, 1))
-        reply()
+        x.round_trip()
+
+
+def destroy_window(display, window):
+    """Destroys the window from another client, as any client may."""
+    with RawXConnection(display) as x:
+        x.send(struct.pack("<BxHI", 4, 2, window))  # DestroyWindow
+        x.round_trip()
+
+
+def kill_client(display, window):
+    """Ends the connection of the client that made the window, as xkill does."""
+    with RawXConnection(display) as x:
+        x.send(struct.pack("<BxHI", 113, 2, window))  # KillClient
+        x.round_trip()
 
 
 class ProgramOnTerminal:

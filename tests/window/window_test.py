@@ -365,6 +365,74 @@ def case_closing_window(program, desktop, directory):
         check(run.program.read_output() == fault_report(1, "invalid"), "the report is left")
 
 
+# How a window is lost from under the program: each counts as closing it.
+LOSSES = [
+    ("the X server ends", lambda desktop, window: desktop.end_server()),
+    ("the client is killed", lambda desktop, window: desktop.kill_client(window)),
+    ("another client destroys the window",
+     lambda desktop, window: desktop.destroy_window(window)),
+]
+
+
+def ended_soon_after_loss(run, label):
+    """The status of a run that must end within a second of its window's loss; one still
+    running is reported with what it spends of a core."""
+    deadline = time.monotonic() + 1
+    while run.program.process.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.01)
+    if run.program.process.poll() is None:
+        with open("/proc/%d/stat" % run.program.process.pid) as stat:
+            before = sum(int(field) for field in stat.read().split()[13:15])
+        time.sleep(1)
+        with open("/proc/%d/stat" % run.program.process.pid) as stat:
+            after = sum(int(field) for field in stat.read().split()[13:15])
+        busy = 100 * (after - before) / os.sysconf("SC_CLK_TCK")
+        raise AssertionError("%s: still running a second later, at %d%% of a core"
+                             % (label, busy))
+    return run.program.wait()
+
+
+def case_losing_window(program, desktop, directory):
+    """A window lost from under the program (its X server gone, its client killed, the window
+    destroyed by another client) is a closed window: while plotting or typing, a break (130)
+    within a second, the plot saved, no library's message; while a fault is held, the end of the
+    hold, with the fault's status and its report left."""
+    for label, lose in LOSSES:
+        with VirtualDesktop() as own_desktop:
+            with Run(program, own_desktop, directory) as run:
+                run.reply("3", "2")
+                run.plot_is_forming()
+                prompts = os.stat(run.screenshot).st_mtime_ns
+                lose(own_desktop, run.window)
+                status = ended_soon_after_loss(run, label + " while plotting")
+                check(status == 130, "%s while plotting: status %d, not 130" % (label, status))
+                check(run.program.read_output() == b"", "%s while plotting: said %r"
+                      % (label, run.program.read_output()))
+                check(os.stat(run.screenshot).st_mtime_ns != prompts,
+                      label + ": the plot was not saved")
+                rows, columns = lit_lines(read_png(run.screenshot))
+                check(rows and columns, label + ": the saved picture has no axes")
+        with VirtualDesktop() as own_desktop:
+            with Run(program, own_desktop, directory) as run:
+                run.desktop.type_text("3")  # at the prompt
+                time.sleep(0.3)
+                lose(own_desktop, run.window)
+                status = ended_soon_after_loss(run, label + " at the prompt")
+                check(status == 130, "%s at the prompt: status %d, not 130" % (label, status))
+                check(run.program.read_output() == b"", "%s at the prompt: said %r"
+                      % (label, run.program.read_output()))
+        with VirtualDesktop() as own_desktop:
+            with Run(program, own_desktop, directory) as run:
+                run.reply("3", "1e19")
+                run.expect_window_shows(run.last_screenshot())
+                lose(own_desktop, run.window)
+                status = ended_soon_after_loss(run, label + " while holding")
+                check(status == 129, "%s while holding: status %d, not the fault's"
+                      % (label, status))
+                check(run.program.read_output() == fault_report(1, "invalid"),
+                      "%s while holding: %r" % (label, run.program.read_output()))
+
+
 # adapter, renderer, window sizes below the screen's own, each with the picture's frame in it
 SHRINKS = [
     ("vga", "", [((639, 479), (0, 0, 639, 479)), ((500, 375), (0, 0, 500, 375))]),
@@ -721,6 +789,7 @@ CASES = {
     "typing_after_resizing": case_typing_after_resizing,
     "fault_holds_picture": case_fault_holds_picture,
     "closing_window": case_closing_window,
+    "losing_window": case_losing_window,
     "scripted_input": case_scripted_input,
     "no_session": case_no_session,
     "shrinking": case_shrinking,

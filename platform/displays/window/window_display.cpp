@@ -3,10 +3,7 @@
 // program's one thread: the key tests and line reads are where frames are presented and events
 // taken.
 #include <SDL.h>
-// Xlib's types and constants only, for its error handler; SDL has it loaded.
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#include <dlfcn.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +29,7 @@
 #include "platform/displays/window/window_picture.h"
 #include "platform/displays/window/window_surface.h"
 #include "platform/displays/window/window_texture.h"
+#include "platform/displays/window/window_x_connection.h"
 #include "platform/screen/screen.h"
 
 namespace host {
@@ -112,39 +110,6 @@ class KeyBuffer {
   std::size_t count_ = 0;
 };
 
-// SDL wakes its own wait for events by sending the window a message over a second connection
-// to the X server. One sent as a key arrives just before the window is taken down can reach the
-// server after the window has gone; the BadWindow error that comes back is harmless (SDL says
-// as much), but as SDL closes that connection Xlib's default handler would end the program for
-// it, with status 1. So that one error is let pass; any other goes on to the handler before.
-// The handler is put in before SDL starts, so that SDL, which puts back the handler it found
-// when it ends, leaves it in place. Xlib's handlers take no context: hence the one to chain to,
-// kept here.
-XErrorHandler error_handler_before = nullptr;
-
-int let_stray_wakeup_pass(::Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
-    return 0;
-  }
-  return error_handler_before != nullptr ? error_handler_before(display, error) : 0;
-}
-
-void let_stray_wakeups_pass() {
-  if (error_handler_before != nullptr) {
-    return;  // a window opened before put it in
-  }
-  // Xlib as SDL's loading brought it in: the module does not link it itself.
-  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (xlib == nullptr) {
-    return;
-  }
-  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
-  if (auto set = reinterpret_cast<SetErrorHandler>(::dlsym(xlib, "XSetErrorHandler"))) {
-    error_handler_before = set(let_stray_wakeup_pass);
-  }
-  ::dlclose(xlib);  // the reference this lookup took; SDL's keeps it loaded
-}
-
 // SDL's video and its window, ended in the reverse order of their making.
 struct SdlVideo {
   SdlVideo() = default;
@@ -165,11 +130,22 @@ class WindowDisplay final : public Display {
         window_(std::move(window)),
         picture_(std::move(canvas)),
         typed_here_(typed_here) {}
-  ~WindowDisplay() override = default;
+  ~WindowDisplay() override {
+    if (window_x_connection::connection_lost()) {
+      // Nothing more can go over a dead connection, and the process is ending: what SDL holds
+      // is left as it is.
+      picture_.abandon();
+      static_cast<void>(window_.release());
+      static_cast<void>(video_.release());
+    }
+  }
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
   void show(const Screen& screen, Moment moment) override {
+    if (lost_) {
+      return;
+    }
     switch (moment) {
       case Moment::mode_set:
         stop_cursor();
@@ -210,8 +186,8 @@ class WindowDisplay final : public Display {
 
   int next_key(const Screen& screen, bool wait) override {
     for (;;) {
-      if (broken_) {
-        return keyboard_closed;  // the program is ending
+      if (broken_ || lost_) {
+        return keyboard_closed;  // the program is ending, or the window has gone
       }
       if (!keys_.empty()) {
         return keys_.pop();
@@ -313,13 +289,28 @@ class WindowDisplay final : public Display {
       handle(event);
       take_events();
     }
+    notice_loss();
   }
 
   void take_events() {
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
+    while (!lost_ && SDL_PollEvent(&event) == 1) {
       handle(event);
     }
+    notice_loss();
+  }
+
+  // A window lost counts as closed: its connection gone (the X server ended, or the program's
+  // client killed) or the window destroyed by another client. From then on SDL is asked
+  // nothing more.
+  void notice_loss() {
+    if (lost_ ||
+        (!window_x_connection::connection_lost() && !window_x_connection::window_destroyed())) {
+      return;
+    }
+    lost_ = true;
+    keys_.clear();
+    window_closed();
   }
 
   void handle(const SDL_Event& event) {
@@ -332,6 +323,11 @@ class WindowDisplay final : public Display {
         break;
       case SDL_KEYDOWN:
         handle_key_down(event.key);
+        break;
+      case SDL_SYSWMEVENT:
+        if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+          window_x_connection::note_event(&event.syswm.msg->msg.x11.event);
+        }
         break;
       case SDL_TEXTINPUT:
         window_keys::for_each_typed_character(event.text.text,
@@ -429,6 +425,7 @@ class WindowDisplay final : public Display {
   bool holding_ = false;
   bool hold_closed_ = false;
   bool broken_ = false;  // a break is ending the program
+  bool lost_ = false;    // the window has gone from under the program
 };
 
 WindowHandle make_window() {
@@ -473,6 +470,18 @@ bool drawn_by_processor(SDL_Renderer* renderer) {
   return renders_on_processor(renderer) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr;
 }
 
+// On X, the window's connection and id go to the handlers that notice their loss, and the X
+// events that SDL does not turn into its own come too, for the window's destruction.
+void watch_for_loss(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  window_x_connection::watch(info.info.x11.display, info.info.x11.window);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
 std::string sdl_error(const char* doing) {
   std::string reason = doing;
   const char* error = SDL_GetError();
@@ -502,7 +511,7 @@ std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string&
   // OpenGL texture of SDL's own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_LogSetOutputFunction(discard_log, nullptr);
-  let_stray_wakeups_pass();
+  window_x_connection::install_handlers();
 
   const QuietStandardError quiet;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -549,6 +558,7 @@ std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string&
   }
   SDL_SetWindowMinimumSize(window.get(), window_layout::monitor_frame.width / 4,
                            window_layout::monitor_frame.height / 4);
+  watch_for_loss(window.get());
   return std::make_unique<WindowDisplay>(std::move(video), std::move(window), std::move(canvas),
                                          !replies_from_stream(streams.input));
 }
