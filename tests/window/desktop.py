@@ -6,6 +6,7 @@ Only Python's standard library: the X server, xdotool and xwd do the rest.
 
 import os
 import pty
+import resource
 import select
 import shutil
 import signal
@@ -429,13 +430,19 @@ class ProgramOnTerminal:
     """The program with its three standard streams on a pseudo-terminal, as when a user starts
     it from a terminal window."""
 
-    def __init__(self, program, desktop, settings):
+    def __init__(self, program, desktop, settings, address_space_kb=None):
         self.master, slave = pty.openpty()
         self.output = bytearray()
+
+        def limit():
+            # As `ulimit -v` does.
+            size = address_space_kb * 1024
+            resource.setrlimit(resource.RLIMIT_AS, (size, size))
         try:
             self.process = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave,
                                             env=desktop.environment(settings),
-                                            start_new_session=True)
+                                            start_new_session=True,
+                                            preexec_fn=limit if address_space_kb else None)
         finally:
             os.close(slave)
 

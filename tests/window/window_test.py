@@ -62,14 +62,14 @@ def cursor_box(adapter, frame, row, column):
 class Run:
     """One run of the program on the desktop, with a screenshot file of its own."""
 
-    def __init__(self, program, desktop, directory, settings=None):
+    def __init__(self, program, desktop, directory, settings=None, address_space_kb=None):
         self.desktop = desktop
         self.screenshot = os.path.join(directory, "screen.png")
         if os.path.exists(self.screenshot):
             os.remove(self.screenshot)
         environment = {"HYPOTROCHOID_SCREENSHOT": self.screenshot}
         environment.update(settings or {})
-        self.program = ProgramOnTerminal(program, desktop, environment)
+        self.program = ProgramOnTerminal(program, desktop, environment, address_space_kb)
         self.window = desktop.find_window(TITLE)
         desktop.focus(self.window)
 
@@ -433,6 +433,30 @@ def case_losing_window(program, desktop, directory):
                       "%s while holding: %r" % (label, run.program.read_output()))
 
 
+# Address space limits (kB, as `ulimit -v` takes them) of a small machine or a container.
+SMALL_ADDRESS_SPACES = [150000, 300000]
+
+
+def case_small_address_space(program, desktop, directory):
+    """Within the address space a small machine or a container allows, the window opens, shows
+    the plot as the screenshot has it, and the run ends cleanly, with no line from a library;
+    the window needs a thread or two, not one a core."""
+    for limit in SMALL_ADDRESS_SPACES:
+        label = "ulimit -v %d" % limit
+        with Run(program, desktop, directory, address_space_kb=limit) as run:
+            run.reply("3", "1e19")  # a fault: the picture stands still
+            run.expect_window_shows(run.last_screenshot())
+            with open("/proc/%d/status" % run.program.process.pid) as status:
+                fields = dict(line.split(":", 1) for line in status.read().splitlines())
+            threads = int(fields["Threads"])
+            check(threads <= 4, "%s: %d threads to show a window" % (label, threads))
+            run.desktop.keys("space")
+            status = run.program.wait()
+            check(status == 129, "%s: status %d, not the fault's" % (label, status))
+            check(run.program.read_output() == fault_report(1, "invalid"),
+                  "%s: %r" % (label, run.program.read_output()))
+
+
 # adapter, renderer, window sizes below the screen's own, each with the picture's frame in it
 SHRINKS = [
     ("vga", "", [((639, 479), (0, 0, 639, 479)), ((500, 375), (0, 0, 500, 375))]),
@@ -790,6 +814,7 @@ CASES = {
     "fault_holds_picture": case_fault_holds_picture,
     "closing_window": case_closing_window,
     "losing_window": case_losing_window,
+    "small_address_space": case_small_address_space,
     "scripted_input": case_scripted_input,
     "no_session": case_no_session,
     "shrinking": case_shrinking,

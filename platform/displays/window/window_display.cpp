@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/displays/display.h"
@@ -435,39 +437,39 @@ WindowHandle make_window() {
                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)};
 }
 
-// Whether an OpenGL renderer is drawn by the processor rather than a graphics card.
-bool renders_on_processor(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
-      std::string_view{info.name}.rfind("opengl", 0) != 0 ||
-      SDL_GL_GetCurrentContext() == nullptr) {
-    return false;
-  }
-  using GetString = const unsigned char* (*)(unsigned int);
-  constexpr unsigned int gl_renderer = 0x1F01;
-  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const unsigned char* name = get_string != nullptr ? get_string(gl_renderer) : nullptr;
-  if (name == nullptr) {
-    return false;
-  }
-  const std::string_view drawn_by{reinterpret_cast<const char*>(name)};
-  for (const std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
-    if (drawn_by.find(software) != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
+// Whether the user named a renderer that draws on a graphics card (SDL_RENDER_DRIVER): SDL's
+// own software renderer, named or not, would scale and send the whole window at each frame.
+bool renderer_asked_for() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return driver != nullptr && *driver != '\0' && SDL_strcasecmp(driver, "software") != 0;
 }
 
-// Whether the renderer's pictures are drawn by the processor: OpenGL in software, unless the
-// user chose that renderer, or SDL's own software renderer, chosen or not.
-bool drawn_by_processor(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
-      std::string_view{info.name} == "software") {
-    return true;
+// The window's canvas: the processor draws the picture straight into the window's memory,
+// shared with the X server, and only the rows that changed. That is all a 640 x 480 screen
+// needs, whereas an OpenGL renderer takes hundreds of megabytes of address space and threads by
+// the core before its first frame (thousands of megabytes and a thread a core where it too is
+// drawn by the processor, as on a virtual desktop), which a small machine or a container's
+// limit does not allow. A renderer only where the user names one, or where the window has no
+// memory of its own (Wayland); each on a window of its own, as SDL gives a window one or the
+// other.
+std::unique_ptr<WindowCanvas> make_canvas(WindowHandle& window) {
+  if (!renderer_asked_for() && SurfaceCanvas::usable(window.get())) {
+    return std::make_unique<SurfaceCanvas>(window.get());
   }
-  return renders_on_processor(renderer) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr;
+  if (!renderer_asked_for()) {
+    window = make_window();
+  }
+  RendererHandle renderer{window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr};
+  if (renderer) {
+    return std::make_unique<TextureCanvas>(std::move(renderer));
+  }
+  if (renderer_asked_for()) {
+    window = make_window();
+    if (window && SurfaceCanvas::usable(window.get())) {
+      return std::make_unique<SurfaceCanvas>(window.get());
+    }
+  }
+  return nullptr;
 }
 
 // On X, the window's connection and id go to the handlers that notice their loss, and the X
@@ -531,27 +533,7 @@ std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string&
     why_not = "hypotrochoid: no window: " + sdl_error("cannot create the window");
     return nullptr;
   }
-  RendererHandle renderer{SDL_CreateRenderer(window.get(), -1, 0)};
-  std::unique_ptr<WindowCanvas> canvas;
-  if (!renderer || drawn_by_processor(renderer.get())) {
-    // With no graphics card to scale the picture, the processor draws it straight into the
-    // window's memory, shared with the X server, and only the rows that changed: OpenGL drawn
-    // by the processor would spend many threads on each whole frame, and SDL's own software
-    // renderer would scale and send the whole window each time.
-    renderer.reset();
-    window = make_window();
-    if (window && SurfaceCanvas::usable(window.get())) {
-      canvas = std::make_unique<SurfaceCanvas>(window.get());
-    } else {
-      // No window memory to draw in (Wayland), or in a format not written here: a renderer
-      // after all, on a window of its own.
-      window = make_window();
-      renderer.reset(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
-    }
-  }
-  if (renderer) {
-    canvas = std::make_unique<TextureCanvas>(std::move(renderer));
-  }
+  std::unique_ptr<WindowCanvas> canvas = make_canvas(window);
   if (!window || !canvas) {
     why_not = "hypotrochoid: no window: " + sdl_error("cannot draw in the window");
     return nullptr;
@@ -568,14 +550,26 @@ std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string&
 // The module's one exported symbol; everything else in it is hidden.
 extern "C" [[gnu::visibility("default")]] Display* hypotrochoid_open_window(
     const DisplayStreams* streams, char* why_not, std::size_t why_not_size) {
-  std::string reason;
-  std::unique_ptr<Display> display = open_window(*streams, reason);
-  if (!display && why_not_size > 0) {
-    const std::size_t length = std::min(reason.size(), why_not_size - 1);
-    reason.copy(why_not, length);
-    why_not[length] = '\0';
+  const auto say = [&](std::string_view reason) {
+    if (why_not_size > 0) {
+      const std::size_t length = std::min(reason.size(), why_not_size - 1);
+      reason.copy(why_not, length);
+      why_not[length] = '\0';
+    }
+  };
+  // No exception crosses into the program: memory short of what the window needs is one more
+  // reason not to have one.
+  try {
+    std::string reason;
+    std::unique_ptr<Display> display = open_window(*streams, reason);
+    if (!display) {
+      say(reason);
+    }
+    return display.release();
+  } catch (const std::bad_alloc&) {
+    say("hypotrochoid: no window: not enough memory");
+    return nullptr;
   }
-  return display.release();
 }
 
 }  // namespace host
