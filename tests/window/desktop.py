@@ -144,6 +144,9 @@ class VirtualDesktop:
     def kill_client(self, window):
         kill_client(self.display, window)
 
+    def window_property(self, window, name):
+        return window_property(self.display, window, name)
+
     def end_server(self):
         """Ends the X server at once, as a crash or a logout does."""
         self.server.kill()
@@ -151,12 +154,14 @@ class VirtualDesktop:
 
 
 class Image:
-    """RGB pixels, rows top to bottom, as 0xRRGGBB."""
+    """RGB pixels, rows top to bottom, as 0xRRGGBB; read from a PNG with an alpha channel, the
+    opacities too (0 to 255), in `alpha`."""
 
-    def __init__(self, width, height, pixels):
+    def __init__(self, width, height, pixels, alpha=None):
         self.width = width
         self.height = height
         self.pixels = pixels
+        self.alpha = alpha
 
     def __eq__(self, other):
         if not isinstance(other, Image):
@@ -285,6 +290,7 @@ def read_png(path):
     raw = zlib.decompress(idat)
     previous = bytearray(stride)
     pixels = []
+    alpha = [] if channels == 4 else None
     for y in range(height):
         filter_type = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
@@ -306,8 +312,10 @@ def read_png(path):
         for x in range(width):
             r, g, b = line[x * channels:x * channels + 3]
             pixels.append((r << 16) | (g << 8) | b)
+            if alpha is not None:
+                alpha.append(line[x * channels + 3])
         previous = line
-    return Image(width, height, pixels)
+    return Image(width, height, pixels, alpha)
 
 
 def read_xwd(data, rows=None):
@@ -417,6 +425,22 @@ def destroy_window(display, window):
     with RawXConnection(display) as x:
         x.send(struct.pack("<BxHI", 4, 2, window))  # DestroyWindow
         x.round_trip()
+
+
+def window_property(display, window, name):
+    """The window's property `name` in 32-bit items, as its client set it; None when unset."""
+    with RawXConnection(display) as x:
+        atom = x.intern_atom(name)
+        # GetProperty: any type, from the start, as long as it is.
+        x.send(struct.pack("<BBHIIIII", 20, 0, 6, window, atom, 0, 0, 1 << 28))
+        answer = x.reply()
+    item_format, = struct.unpack("<B", answer[1:2])
+    count, = struct.unpack("<I", answer[16:20])
+    if item_format == 0:
+        return None
+    if item_format != 32:
+        raise AssertionError("%s is in %d-bit items, not 32" % (name, item_format))
+    return list(struct.unpack("<%dI" % count, answer[32:32 + 4 * count]))
 
 
 def kill_client(display, window):

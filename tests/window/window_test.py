@@ -457,6 +457,45 @@ def case_small_address_space(program, desktop, directory):
                   "%s: %r" % (label, run.program.read_output()))
 
 
+def drawn_icons(program):
+    """The icons the build drew beside the program (icons/SIZExSIZE/hypotrochoid.png), smallest
+    first, as _NET_WM_ICON lists them: width, height, then each pixel as 0xAARRGGBB."""
+    folder = os.path.join(os.path.dirname(os.path.abspath(program)), "icons")
+    sizes = sorted(int(name.split("x")[0]) for name in os.listdir(folder)
+                   if os.path.exists(os.path.join(folder, name, "hypotrochoid.png")))
+    listed = []
+    for size in sizes:
+        icon = read_png(os.path.join(folder, "%dx%d" % (size, size), "hypotrochoid.png"))
+        check(icon.alpha is not None, "the %d-pixel icon has no transparency" % size)
+        listed += [icon.width, icon.height]
+        listed += [(a << 24) | rgb for rgb, a in zip(icon.pixels, icon.alpha)]
+    return sizes, listed
+
+
+def icon_sizes(items):
+    """The sizes _NET_WM_ICON's items list."""
+    sizes = []
+    while len(items) >= 2:
+        sizes.append((items[0], items[1]))
+        items = items[2 + items[0] * items[1]:]
+    return sizes
+
+
+def case_window_icon(program, desktop, directory):
+    """The window's icon is the program's own: its _NET_WM_ICON holds every icon the build drew,
+    pixel for pixel, before the window is first shown."""
+    sizes, expected = drawn_icons(program)
+    check(sizes, "the build drew no icons beside the program")
+    with Run(program, desktop, directory) as run:
+        seen = run.desktop.window_property(run.window, b"_NET_WM_ICON")
+        check(seen is not None, "the window has no icon of its own")
+        check(icon_sizes(seen) == [(size, size) for size in sizes],
+              "the window's icons are %s, the build drew %s" % (icon_sizes(seen), sizes))
+        differing = sum(1 for a, b in zip(seen, expected) if a != b)
+        check(seen == expected, "the window's icons differ from the drawn ones in %d pixels"
+              % differing)
+
+
 # adapter, renderer, window sizes below the screen's own, each with the picture's frame in it
 SHRINKS = [
     ("vga", "", [((639, 479), (0, 0, 639, 479)), ((500, 375), (0, 0, 500, 375))]),
@@ -815,6 +854,7 @@ CASES = {
     "closing_window": case_closing_window,
     "losing_window": case_losing_window,
     "small_address_space": case_small_address_space,
+    "window_icon": case_window_icon,
     "scripted_input": case_scripted_input,
     "no_session": case_no_session,
     "shrinking": case_shrinking,

@@ -24,6 +24,7 @@
 
 #include "platform/displays/display.h"
 #include "platform/displays/window/window_clock.h"
+#include "platform/displays/window/window_icon.h"
 #include "platform/displays/window/window_cursor.h"
 #include "platform/displays/window/window_keys.h"
 #include "platform/displays/window/window_layout.h"
@@ -540,6 +541,7 @@ std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string&
   }
   SDL_SetWindowMinimumSize(window.get(), window_layout::monitor_frame.width / 4,
                            window_layout::monitor_frame.height / 4);
+  window_icon::set_on(window.get());
   watch_for_loss(window.get());
   return std::make_unique<WindowDisplay>(std::move(video), std::move(window), std::move(canvas),
                                          !replies_from_stream(streams.input));
