@@ -17,6 +17,9 @@ namespace {
 std::atomic<bool> lost_connection{false};
 std::atomic<bool> destroyed_window{false};
 std::atomic<unsigned long> watched_window{0};
+// The connection whose exit handler returns: Xlib reads the handler before it reports the loss,
+// so it must be in place before.
+::Display* kept_display = nullptr;
 XErrorHandler error_handler_before = nullptr;
 bool handlers_installed = false;
 
@@ -29,21 +32,28 @@ void on_exit_after_loss(::Display* /*display*/, void* /*data*/) {
   lost_connection = true;
 }
 
-// Called by Xlib on any of the process's connections (SDL keeps a second one for waking its
-// waits) when it fails.
+// Called by Xlib on any of the process's connections when it fails. On the window's own,
+// whose exit handler returns, Xlib then returns to SDL.
 int on_connection_lost(::Display* display) {
   lost_connection = true;
-  if (set_exit_handler != nullptr) {
-    set_exit_handler(display, on_exit_after_loss, nullptr);
-    return 0;  // on to the exit handler, which returns
+  if (display == kept_display && display != nullptr) {
+    return 0;
   }
-  // An older Xlib exits once this returns, and exit's clean-up would call into the dead
-  // connection: the loss is a break, as the window's closing is, and the break's deadline ends
-  // the run from here.
+  // Any other connection (one SDL keeps for waking its waits, out of this module's reach; or
+  // every one with an Xlib older than exit handlers) exits once this returns, and exit's
+  // clean-up would call into the dead connection. The loss is a break, as the window's closing
+  // is, and the break's handler ends the run, the picture unsaved, while this waits.
+  struct sigaction handling {};
+  if (sigaction(SIGINT, nullptr, &handling) == 0 && handling.sa_handler != SIG_DFL &&
+      handling.sa_handler != SIG_IGN) {
+    std::raise(SIGINT);
+    for (;;) {
+      ::pause();
+    }
+  }
+  std::signal(SIGINT, SIG_DFL);
   std::raise(SIGINT);
-  for (;;) {
-    ::pause();
-  }
+  ::_exit(128 + SIGINT);
 }
 
 // SDL wakes its own wait for events by sending the window a message over a second connection
@@ -93,7 +103,8 @@ void install_handlers() {
 void watch(void* display, unsigned long window) {
   watched_window = window;
   if (display != nullptr && set_exit_handler != nullptr) {
-    set_exit_handler(static_cast<::Display*>(display), on_exit_after_loss, nullptr);
+    kept_display = static_cast<::Display*>(display);
+    set_exit_handler(kept_display, on_exit_after_loss, nullptr);
   }
 }
 

@@ -3,8 +3,8 @@
 // is the window lost, which the display ends the run on as on a closed window.
 //
 // Xlib's own handlers would print a message and call exit, whose clean-up calls back into the
-// dead connection; these only take note, and let Xlib return to SDL, which then sees no more
-// events.
+// dead connection. On the window's connection these only take note, and let Xlib return to SDL,
+// which then sees no more events; where Xlib cannot be let return, the loss is a break at once.
 #pragma once
 
 namespace host::window_x_connection {
