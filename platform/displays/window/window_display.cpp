@@ -24,8 +24,8 @@
 
 #include "platform/displays/display.h"
 #include "platform/displays/window/window_clock.h"
-#include "platform/displays/window/window_icon.h"
 #include "platform/displays/window/window_cursor.h"
+#include "platform/displays/window/window_icon.h"
 #include "platform/displays/window/window_keys.h"
 #include "platform/displays/window/window_layout.h"
 #include "platform/displays/window/window_module.h"
@@ -266,7 +266,9 @@ class WindowDisplay final : public Display {
     shown_ = true;
   }
 
-  bool picture_stale(const Screen& screen) const { return shown_ && picture_.stale(screen); }
+  bool picture_stale(const Screen& screen) const {
+    return shown_ && !lost_ && picture_.stale(screen);
+  }
 
   // Shows what is due and waits for the next event, or for the next frame (or the cursor's
   // next blink) when one is due.
