@@ -449,24 +449,25 @@ bool renderer_asked_for() {
 
 // The window's canvas: the processor draws the picture straight into the window's memory,
 // shared with the X server, and only the rows that changed. That is all a 640 x 480 screen
-// needs, whereas an OpenGL renderer takes hundreds of megabytes of address space and threads by
-// the core before its first frame (thousands of megabytes and a thread a core where it too is
-// drawn by the processor, as on a virtual desktop), which a small machine or a container's
-// limit does not allow. A renderer only where the user names one, or where the window has no
-// memory of its own (Wayland); each on a window of its own, as SDL gives a window one or the
-// other.
+// needs; an OpenGL renderer would map its driver and start its threads first (drawn by the
+// processor, as on a virtual desktop: 2.5 GB of address space and a thread a core), more than a
+// small machine or a container's limit allows. A renderer only where the user names one, or
+// where the window has no memory of its own (Wayland); each on a window of its own, as SDL
+// gives a window one or the other.
 std::unique_ptr<WindowCanvas> make_canvas(WindowHandle& window) {
-  if (!renderer_asked_for() && SurfaceCanvas::usable(window.get())) {
+  const bool named_renderer = renderer_asked_for();
+  if (!named_renderer && SurfaceCanvas::usable(window.get())) {
     return std::make_unique<SurfaceCanvas>(window.get());
   }
-  if (!renderer_asked_for()) {
+  if (!named_renderer) {
     window = make_window();
   }
   RendererHandle renderer{window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr};
   if (renderer) {
     return std::make_unique<TextureCanvas>(std::move(renderer));
   }
-  if (renderer_asked_for()) {
+  if (named_renderer) {
+    // The named renderer cannot be had: the window's memory after all.
     window = make_window();
     if (window && SurfaceCanvas::usable(window.get())) {
       return std::make_unique<SurfaceCanvas>(window.get());
