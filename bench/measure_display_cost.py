@@ -25,7 +25,8 @@ FOOTPRINT_TARGET = "<= %d MB address space, <= %d threads" % (FOOTPRINT_PEAK_KB 
 
 def window_rate(context):
     figure = "4 window at max speed"
-    cost_program = os.path.join(context.build_dir, "tests", "window", "window_cost_benchmark")
+    # Beside the program and the window module, which it loads as the program does.
+    cost_program = os.path.join(context.build_dir, "window_cost_benchmark")
     plot_rate = context.results.get("plot_dots_per_second")
     if not os.access(cost_program, os.X_OK):
         return skipped(figure, WINDOW_RATE_TARGET, "%s is not built" % cost_program)
