@@ -65,7 +65,9 @@ void* load_window_module(std::string& failure) {
       if (said.rfind(name, 0) == 0) {
         said.erase(0, name.size());
       }
-      failure = place + ": " + said;
+      failure = place;
+      failure += ": ";
+      failure += said;
     }
   }
   if (failure.empty()) {
