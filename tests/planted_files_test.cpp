@@ -470,12 +470,12 @@ std::string truncated_to(const fs::path& module, std::size_t size) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedModules,
     testing::Values(
-        ModuleCase{"CutInHalf",
+        // As a download that stopped after 16 KiB: within the segments of every build type
+        // (the debugging sections of a RelWithDebInfo build come after them).
+        ModuleCase{"CutShort",
                    [](const fs::path& module) {
-                     const std::string whole = module_bytes();
-                     truncated_to(module, whole.size() / 2);
-                     return "not a whole library (" + std::to_string(whole.size() / 2) +
-                            " bytes of the ";
+                     truncated_to(module, 16384);
+                     return std::string{"not a whole library (16384 bytes of the "};
                    },
                    false},
         ModuleCase{"CutInItsHeaders",
