@@ -219,6 +219,8 @@ struct PermissionCase {
   std::function<fs::path(const fs::path& users, const fs::path& roots)> make;
   bool replaced;
   const char* why;
+  // Whether it needs a second user; the others run as the tests' own user where that is not root.
+  bool two_users = true;
 };
 
 void PrintTo(const PermissionCase& c, std::ostream* out) {
@@ -227,17 +229,23 @@ void PrintTo(const PermissionCase& c, std::ostream* out) {
 
 class ScreenshotsAsAUser : public testing::TestWithParam<PermissionCase> {};
 
-// The user is nobody: the picture replaces only a file nobody may write, and nothing else.
+// The user is nobody (or, where the tests do not run as root, their own user): the picture
+// replaces only a file that user may write, and nothing else.
 TEST_P(ScreenshotsAsAUser, ReplaceOnlyWhatTheUserMayWrite) {
-  NEEDS_TWO_USERS();
   const PermissionCase& c = GetParam();
+  const bool as_root = ::geteuid() == 0;
+  if (c.two_users || as_root) {
+    NEEDS_TWO_USERS();
+  }
   const Folder scratch{temporary_root(), std::string{"as_user_"} + c.name, 0755};
   const fs::path users = scratch / "users";
   const fs::path roots = scratch / "roots";
   fs::create_directory(users);
   fs::create_directory(roots);
   ::chmod(roots.c_str(), 0755);
-  ASSERT_EQ(::chown(users.c_str(), nobody, nogroup), 0);
+  if (as_root) {
+    ASSERT_EQ(::chown(users.c_str(), nobody, nogroup), 0);
+  }
   const fs::path screenshot = c.make(users, roots);
   const bool existed = fs::exists(screenshot);
   const fs::path target = existed ? fs::canonical(screenshot) : fs::path{};
@@ -250,8 +258,8 @@ TEST_P(ScreenshotsAsAUser, ReplaceOnlyWhatTheUserMayWrite) {
   const std::set<std::string> users_names = names_in(users);
   const std::set<std::string> roots_names = names_in(roots);
 
-  const ProgramForNobody program;
-  const ProgramResult result = plot(program.as_nobody(plotting_to(screenshot)));
+  const ProgramResult result = as_root ? plot(ProgramForNobody{}.as_nobody(plotting_to(screenshot)))
+                                       : plot(plotting_to(screenshot));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, both_prompts);
   if (c.replaced) {
@@ -274,8 +282,11 @@ TEST_P(ScreenshotsAsAUser, ReplaceOnlyWhatTheUserMayWrite) {
   EXPECT_EQ(names_in(roots), roots_names) << "a temporary file was left, or a file made";
 }
 
+// The user's own, when that user is nobody.
 fs::path owned_by_nobody(const fs::path& path) {
-  EXPECT_EQ(::lchown(path.c_str(), nobody, nogroup), 0);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(::lchown(path.c_str(), nobody, nogroup), 0);
+  }
   return path;
 }
 
@@ -287,13 +298,13 @@ INSTANTIATE_TEST_SUITE_P(
                          make_file(users / "shot.png", "an older picture", 0640);
                          return owned_by_nobody(users / "shot.png");
                        },
-                       true, ""},
+                       true, "", false},
         PermissionCase{"TheUsersOwnReadOnlyFile",
                        [](const fs::path& users, const fs::path&) {
                          make_file(users / "shot.png", "an older picture", 0444);
                          return owned_by_nobody(users / "shot.png");
                        },
-                       false, "Permission denied"},
+                       false, "Permission denied", false},
         // The folder is the user's, so a rename would go through: only the check stops it.
         PermissionCase{"RootsFileInTheUsersFolder",
                        [](const fs::path& users, const fs::path&) {
