@@ -319,6 +319,15 @@ INSTANTIATE_TEST_SUITE_P(
                          return owned_by_nobody(users / "shot.png");
                        },
                        false, "Permission denied"},
+        // Anyone may write the file, but in a sticky folder only its owner may replace it.
+        PermissionCase{"RootsOpenFileInASharedStickyFolder",
+                       [](const fs::path&, const fs::path& roots) {
+                         fs::create_directory(roots / "shared");
+                         ::chmod((roots / "shared").c_str(), 01777);
+                         make_file(roots / "shared" / "shot.png", "root's picture", 0666);
+                         return roots / "shared" / "shot.png";
+                       },
+                       false, "Operation not permitted"},
         PermissionCase{"ANewFileInRootsFolder",
                        [](const fs::path&, const fs::path& roots) { return roots / "shot.png"; },
                        false, "Permission denied"},
