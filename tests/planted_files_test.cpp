@@ -393,22 +393,24 @@ TEST(PlantedModule, AnotherUsersModuleBesideAPrivateCopyIsNotLoaded) {
   EXPECT_FALSE(fs::exists(mark)) << "the planted module ran as root: " << contents(mark);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, "Mode not supported\r\n");
-  const std::string said = "hypotrochoid: no window: " + planted.string() + ": the folder ";
-  EXPECT_EQ(result.error.rfind(said, 0), 0U) << result.error;
-  EXPECT_NE(result.error.find(" may be written by others than its owner (mode 1777)\n"),
-            std::string::npos)
-      << result.error;
+  // The shared folder is sticky, so what refuses the module is who made the folder in it.
+  const std::string said = "hypotrochoid: no window: " + planted.string() + ": the folder " +
+                           (shared / "lib").string() +
+                           " is owned by user 65534, neither root nor the user running the "
+                           "program\n";
+  EXPECT_EQ(result.error, said);
   EXPECT_EQ(std::count(result.error.begin(), result.error.end(), '\n'), 1) << result.error;
 }
 
 // A folder of the test's own where a module may be loaded from: under the build tree, whose
-// folders only their owners may write. Empty when they are not so (a build under /tmp, say).
+// folders only their owners may write (or, sticky as /tmp, no one else may rename in). Empty
+// when they are not so.
 fs::path trusted_root() {
   const fs::path root = HYPOTROCHOID_TRUSTED_SCRATCH;
   for (fs::path at = root;; at = at.parent_path()) {
     struct stat status {};
     if (::stat(at.c_str(), &status) != 0 || (status.st_uid != 0 && status.st_uid != ::geteuid()) ||
-        (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0)) {
       return {};
     }
     if (at == at.parent_path()) {

@@ -57,14 +57,21 @@ std::string octal(mode_t mode) {
   return text.data();
 }
 
+bool owned_by_root_or_user(const struct stat& status) {
+  return status.st_uid == 0 || status.st_uid == ::geteuid();
+}
+
 // Why a file or folder that root or the running user must own, and no one else may write, is
-// not such; empty when it is.
+// not such; empty when it is. A sticky folder (as /tmp) may be open to all: no one else can
+// rename or remove what it holds that is not theirs, and each entry passed through is checked
+// in turn.
 std::string why_not_owned(const struct stat& status, const std::string& what) {
-  if (status.st_uid != 0 && status.st_uid != ::geteuid()) {
+  if (!owned_by_root_or_user(status)) {
     return what + " is owned by user " + std::to_string(status.st_uid) +
            ", neither root nor the user running the program";
   }
-  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  const bool sticky_folder = S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sticky_folder) {
     return what + " may be written by others than its owner (mode " + octal(status.st_mode) + ")";
   }
   return {};
@@ -159,7 +166,12 @@ int find_owned_file(const std::string& path, std::string& why_not) {
       return failed(errno);
     }
     if (S_ISLNK(status.st_mode)) {
-      // The folder holding the link is safe, so the link is its owners' own.
+      // In a safe folder a link is its owners' own, but in a sticky one anyone may have made it.
+      if (!owned_by_root_or_user(status)) {
+        why_not = "the link " + at + " is owned by user " + std::to_string(status.st_uid) +
+                  ", neither root nor the user running the program";
+        return -1;
+      }
       if (++links > most_links) {
         return failed(ELOOP);
       }
