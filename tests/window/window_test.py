@@ -708,6 +708,16 @@ def case_module_loading(program, desktop, directory):
     """The window module is loaded from the installed layout or from beside the program, never
     from the current directory or a library path, and only when a window is to open; one that
     cannot be loaded says why, and the automatic choice moves on."""
+    # The copies are installed beside the build, not under the shared /tmp: a module is loaded
+    # only from folders no one else may write.
+    installs = tempfile.mkdtemp(prefix="module-loading-", dir=os.path.dirname(program))
+    try:
+        check_module_loading(program, desktop, directory, installs)
+    finally:
+        shutil.rmtree(installs)
+
+
+def check_module_loading(program, desktop, directory, installs):
     module = os.path.join(os.path.dirname(program), "hypotrochoid-window.so")
     replies = os.path.join(directory, "replies")
     with open(replies, "w") as f:
@@ -715,7 +725,7 @@ def case_module_loading(program, desktop, directory):
     prompts = b"Circle ratio (>=1: \r\nPen position (>1): "
 
     def install(name, module_file=None):
-        root = os.path.join(directory, name)
+        root = os.path.join(installs, name)
         os.makedirs(os.path.join(root, "bin"))
         shutil.copy2(program, os.path.join(root, "bin", "hypotrochoid"))
         if module_file is not None:
@@ -736,10 +746,8 @@ def case_module_loading(program, desktop, directory):
           "installed: %r" % (result,))
 
     alone = install("alone")
-    missing = os.path.join(os.path.dirname(alone), "..", "lib", "hypotrochoid",
-                           "hypotrochoid-window.so")
-    why = ("hypotrochoid: no window: %s: cannot open shared object file: No such file or "
-           "directory\n" % missing).encode()
+    missing = os.path.join(installs, "alone", "lib", "hypotrochoid", "hypotrochoid-window.so")
+    why = ("hypotrochoid: no window: %s: No such file or directory\n" % missing).encode()
     elsewhere = os.path.join(directory, "elsewhere")
     os.makedirs(elsewhere)
     shutil.copy2(module, elsewhere)
@@ -751,8 +759,7 @@ def case_module_loading(program, desktop, directory):
 
     broken = install("broken", replies)  # a text file where the module belongs
     result = run(broken, {"HYPOTROCHOID_DISPLAY": "window"})
-    placed = os.path.join(os.path.dirname(broken), "..", "lib", "hypotrochoid",
-                          "hypotrochoid-window.so")
+    placed = os.path.join(installs, "broken", "lib", "hypotrochoid", "hypotrochoid-window.so")
     lines = result.stderr.decode().splitlines()
     check(result.stdout == b"Mode not supported\r\n" and len(lines) == 1
           and lines[0].startswith("hypotrochoid: no window: %s: " % placed),
