@@ -117,6 +117,7 @@
       this.wake = null;
       this.live = true;
       this.text = '';
+      this.unshown = '';
       this.typed = '';
       this.readingLine = false;
       this.turns = new MessageChannel();
@@ -176,13 +177,20 @@
       return this.chosen.replies.split(',').map((reply) => reply.trim() + '\n').join('');
     }
 
+    // What the console writes, a byte at a time; shown as the browser gets its turn.
     write(byte) {
       if (!this.live || byte === null || byte === 13) {
         return;
       }
-      const character = String.fromCharCode(byte);
-      this.text += character;
-      this.typedLine.before(character);
+      this.unshown += String.fromCharCode(byte);
+    }
+
+    showText() {
+      if (this.unshown !== '') {
+        this.text += this.unshown;
+        this.typedLine.before(this.unshown);
+        this.unshown = '';
+      }
     }
 
     paint(pixels, width, height, palette) {
@@ -260,6 +268,7 @@
       }
       // The reply being typed, mirrored as text; the program's own editor takes the keys.
       if (this.readingLine) {
+        this.showText();
         if (code === 8 || code === 127) {
           this.typed = this.typed.slice(0, -1);
         } else if (code === 13) {
@@ -279,11 +288,13 @@
     // The browser's turn: drawing, events. A message comes back sooner than a timer, which
     // browsers hold back to several milliseconds.
     yieldToPage(wakeUp) {
+      this.showText();
       this.resumeTurn = () => this.resume(wakeUp);
       this.turns.port2.postMessage(null);
     }
 
     waitForInput(milliseconds, wakeUp) {
+      this.showText();
       const done = () => {
         clearTimeout(timer);
         this.wake = null;
@@ -315,6 +326,7 @@
       if (!this.live) {
         return;
       }
+      this.showText();
       this.live = false;
       this.typedLine.textContent = '';
       cursorContext.clearRect(0, 0, cursorCanvas.width, cursorCanvas.height);

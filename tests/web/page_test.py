@@ -207,6 +207,17 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(browser.wait_for_end(), "0")
                 self.assert_no_errors()
 
+    def test_a_setting_the_program_does_not_take_ends_it_before_it_starts(self):
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, speed="fast", replies="12.25,15")
+                self.assertEqual(self.browser.wait_for_end(), "2")
+                self.assertEqual(self.browser.status_line(),
+                                 "Not started: hypotrochoid: unknown value 'fast' of speed; "
+                                 "accepted: max, or dots per second from 1 to 1000000000 "
+                                 "(status 2)")
+                self.assert_no_errors()
+
     def test_the_saved_png_is_the_native_screenshot(self):
         case = CASES[1]
         status, _, picture = self.native(case)
