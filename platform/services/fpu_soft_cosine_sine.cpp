@@ -231,14 +231,13 @@ Model::CosineSine Model::cosine_sine(Extended angle) {
   return CosineSine{};
 }
 
-// A stored angle is loaded as the unit loads it: a signalling NaN raises invalid.
+// A stored NaN is never loaded, so none raises invalid.
 Model::CosineSine Model::cosine_sine(double angle) {
   const AngleRange range = angle_range(angle);
   if (!range.beyond) {
     return cosine_sine_within_range(Extended::widen(angle));
   }
   status.lost_angles += range.lost ? 1 : 0;
-  (void)Extended{angle};
   return CosineSine{};
 }
 
@@ -248,7 +247,6 @@ Model::CosineSine Model::cosine_sine(float angle) {
     return cosine_sine_within_range(Extended::widen(angle));
   }
   status.lost_angles += range.lost ? 1 : 0;
-  (void)Extended{angle};
   return CosineSine{};
 }
 

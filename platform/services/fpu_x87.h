@@ -79,15 +79,18 @@ class Model {
     };
     const Fields fields = fpu::bit_cast<Fields>(angle);
     asm volatile("fucomi %%st(0), %%st" : : "t"(angle) : "cc");
-    return within_range(angle, angle_range(fields.sign_exponent, fields.significand));
+    const AngleRange range = angle_range(fields.sign_exponent, fields.significand);
+    return within_range(range.beyond ? 0.0L : angle, range);
   }
 
   static CosineSine cosine_sine(double angle) {
-    return within_range(loaded(angle), angle_range(angle));
+    const AngleRange range = angle_range(angle);
+    return within_range(range.beyond ? 0.0 : angle, range);
   }
 
   static CosineSine cosine_sine(float angle) {
-    return within_range(loaded(angle), angle_range(angle));
+    const AngleRange range = angle_range(angle);
+    return within_range(range.beyond ? 0.0f : angle, range);
   }
 
  private:
@@ -106,18 +109,11 @@ class Model {
     return result;
   }
 
-  // On the unit, as fld loads it: a signalling NaN raises invalid, as the soft model's loads do,
-  // whether or not the compiler would have needed the value there.
-  static Extended loaded(Extended value) {
-    asm("" : "+t"(value));
-    return value;
-  }
-
-  // The angle's cosine and sine, or 0 and 0 for an angle beyond range. Without a branch, so the
-  // plot's working values can stay in registers across it.
+  // The angle's cosine and sine, or 0 and 0 for an angle beyond range (passed here as 0). Without a
+  // branch, so the plot's working values can stay in registers across it.
   static CosineSine within_range(Extended angle, AngleRange range) {
     counted.lost_angles += static_cast<std::uint32_t>(range.lost);
-    const CosineSine computed = fsincos(range.beyond ? 0.0L : angle);
+    const CosineSine computed = fsincos(angle);
     return CosineSine{range.beyond ? 0.0L : computed.cosine, range.beyond ? 0.0L : computed.sine};
   }
 };

@@ -398,7 +398,7 @@ TEST(CosineSineRange, StoredAngles) {
       {{"double below -2^31", {}, false, true, false}, -std::nextafter(two_to_31, 1e300)},
       {{"double infinity", {}, false, false, false}, HUGE_VAL},
       {{"double NaN", {}, false, false, false}, std::nan("")},
-      {{"double signalling NaN", {}, false, false, true},
+      {{"double signalling NaN", {}, false, false, false},
        std::bit_cast<double>(0x7FF0'0000'0000'0001ull)},
   };
   for (const auto& [c, angle] : doubles) {
@@ -411,7 +411,7 @@ TEST(CosineSineRange, StoredAngles) {
       {{"single 2^31", {}, true, false, false}, single_two_to_31},
       {{"single above 2^31", {}, false, true, false}, std::nextafter(single_two_to_31, 1e30f)},
       {{"single -infinity", {}, false, false, false}, -HUGE_VALF},
-      {{"single signalling NaN", {}, false, false, true}, std::bit_cast<float>(0x7F80'0001u)},
+      {{"single signalling NaN", {}, false, false, false}, std::bit_cast<float>(0x7F80'0001u)},
   };
   for (const auto& [c, angle] : singles) {
     fpu::soft::Model::reset();

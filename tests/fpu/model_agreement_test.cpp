@@ -120,15 +120,34 @@ void expect_same_range(const std::string& shown, Angle soft_angle, auto x87_angl
   X87::reset();
 }
 
+// A stored angle that is a signalling NaN is left out: the x87 model leaves it to the compiler
+// whether an angle beyond range is loaded at all (and a load raises invalid), for forcing the
+// load costs the plot a tenth of its speed. No stored value of the plot is one: a store quiets
+// every NaN.
+bool signalling(double value) {
+  const auto bits = fpu::bit_cast<std::uint64_t>(value);
+  return (bits & 0x7FF0'0000'0000'0000) == 0x7FF0'0000'0000'0000 &&
+         (bits & 0x000F'FFFF'FFFF'FFFF) != 0 && (bits & 0x0008'0000'0000'0000) == 0;
+}
+bool signalling(float value) {
+  const auto bits = fpu::bit_cast<std::uint32_t>(value);
+  return (bits & 0x7F80'0000) == 0x7F80'0000 && (bits & 0x007F'FFFF) != 0 &&
+         (bits & 0x0040'0000) == 0;
+}
+
 TEST(ModelAgreement, CosineAndSineTakeTheSameRangeAndCountTheSameLostAngles) {
   for (const Extended value : operands()) {
     expect_same_range(text(value), value, on_the_unit(value));
   }
   for (const double value : fpu_operands::double_edges()) {
-    expect_same_range(text(value), value, value);
+    if (!signalling(value)) {
+      expect_same_range(text(value), value, value);
+    }
   }
   for (const float value : fpu_operands::single_edges()) {
-    expect_same_range(text(value), value, value);
+    if (!signalling(value)) {
+      expect_same_range(text(value), value, value);
+    }
   }
   for (const double value : {0x1p31, -0x1p31, 0x1p31 + 0x1p-21, 0x1p40, -0x1p62}) {
     expect_same_range(text(value), value, value);
