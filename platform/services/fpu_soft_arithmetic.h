@@ -44,7 +44,7 @@ constexpr Extended add_numbers(Extended a, Extended b, bool subtract) {
   const int distance = std::min(larger_exponent - smaller_exponent, 127);
   const std::uint64_t shifted_out = distance > 63 ? ~std::uint64_t{0} >> (127 - distance) : 0;
   const Uint128 aligned_smaller =
-      (Uint128{smaller} << 63) >> distance | ((smaller & shifted_out) != 0 ? 1 : 0);
+      shift_right(Uint128{smaller} << 63, distance) | ((smaller & shifted_out) != 0 ? 1 : 0);
   // Subtracted by adding the two's complement, again without a branch.
   const Uint128 negate = 0 - Uint128{larger_negative != smaller_negative};
   const Uint128 sum = aligned_larger + ((aligned_smaller ^ negate) - negate);
@@ -53,7 +53,7 @@ constexpr Extended add_numbers(Extended a, Extended b, bool subtract) {
     return make(larger_negative && smaller_negative, 0, 0);
   }
   const int shift = leading_zeros(sum);
-  return round_and_pack(larger_negative, larger_exponent + 1 - shift, sum << shift);
+  return round_and_pack(larger_negative, larger_exponent + 1 - shift, shift_left(sum, shift));
 }
 
 // Both numbers.
@@ -66,7 +66,7 @@ constexpr Extended multiply_numbers(Extended a, Extended b) {
   const int shift = leading_zeros(significand);
   return round_and_pack(negative,
                         effective_exponent(a) + effective_exponent(b) - exponent_bias + 1 - shift,
-                        significand << shift);
+                        shift_left(significand, shift));
 }
 
 // Both numbers; the divisor is not zero.
@@ -83,7 +83,7 @@ constexpr Extended divide_numbers(Extended a, Extended b) {
   divisor <<= divisor_shift;
   // Scaled so that the quotient has exactly 64 bits.
   const bool smaller = dividend < divisor;
-  const Uint128 scaled = Uint128{dividend} << (smaller ? 64 : 63);
+  const Uint128 scaled = smaller ? from_halves(dividend, 0) : Uint128{dividend} << 63;
   const std::uint64_t quotient = low_half(scaled / divisor);
   const std::uint64_t remainder = low_half(scaled - product(quotient, divisor));
   // The first bit beyond the quotient, and a sticky bit for whatever lies beyond that. No

@@ -146,10 +146,10 @@ Reduced reduce(std::uint64_t significand, int exponent) {
   Uint128 fraction = 0;
   if (top != 0) {
     shift = leading_zeros(top);
-    fraction = shift == 0 ? top : top << shift | bottom >> (128 - shift);
+    fraction = shift == 0 ? top : shift_left(top, shift) | shift_right(bottom, 128 - shift);
   } else if (bottom != 0) {
     shift = 128 + leading_zeros(bottom);
-    fraction = bottom << (shift - 128);
+    fraction = shift_left(bottom, shift - 128);
   } else {
     return Reduced{quadrant, Scaled{}};  // no angle of this format lies on a multiple
   }
@@ -186,7 +186,7 @@ Model::CosineSine cosine_sine_within_range(Extended angle) {
   Uint128 square = 0;  // r² as a fraction of 2^128
   const int square_shift = -2 * r.exponent - 2;
   if (r.significand != 0 && square_shift < 128) {
-    square = multiply_exactly(r.significand, r.significand).high >> square_shift;
+    square = shift_right(multiply_exactly(r.significand, r.significand).high, square_shift);
   }
   const Deficits deficits = series_deficits(square);
   const Scaled sine_of_r = r.significand == 0 ? r : multiply(r, one_minus(deficits.sine));

@@ -20,9 +20,18 @@ constexpr Uint128 from_halves(std::uint64_t high, std::uint64_t low) {
   return Uint128{high} << 64 | low;
 }
 
-// The full product of two 64-bit words from four 32 × 32-bit partial products. Where a word is
-// 32 bits (WebAssembly's wasm32, say) the compiler makes a 128-bit product a call to a general
-// 128 × 128-bit multiply; these four products are each one 64-bit multiply there.
+// Where a word is 32 bits (WebAssembly's wasm32, say) the compiler makes a 128-bit product, and a
+// 128-bit shift by a count it does not know, a call to a general routine of its run-time. There
+// the model builds them from 64-bit operations instead: the same bits either way. The build may
+// force these on a 64-bit host, to test them.
+#if defined(HYPOTROCHOID_FPU_WIDE_BY_HALVES)
+constexpr bool wide_by_halves = HYPOTROCHOID_FPU_WIDE_BY_HALVES != 0;
+#else
+constexpr bool wide_by_halves = __SIZEOF_POINTER__ < 8;
+#endif
+
+// The full product of two 64-bit words from four 32 × 32-bit partial products, each one 64-bit
+// multiply.
 constexpr Uint128 product_by_halves(std::uint64_t a, std::uint64_t b) {
   constexpr std::uint64_t low_32 = 0xFFFF'FFFF;
   const std::uint64_t a_low = a & low_32;
@@ -38,24 +47,57 @@ constexpr Uint128 product_by_halves(std::uint64_t a, std::uint64_t b) {
   return from_halves(high, middle << 32 | (low_low & low_32));
 }
 
-// The host's own 64 × 64-bit product, where it has one.
 constexpr Uint128 native_product(std::uint64_t a, std::uint64_t b) {
   return Uint128{a} * b;
 }
 
-// Which of the two the model uses: the same bits either way. The build may force the partial
-// products on a 64-bit host, to test them.
-#if defined(HYPOTROCHOID_FPU_PRODUCT_BY_HALVES)
-constexpr bool uses_product_by_halves = HYPOTROCHOID_FPU_PRODUCT_BY_HALVES != 0;
-#else
-constexpr bool uses_product_by_halves = __SIZEOF_POINTER__ < 8;
-#endif
-
 constexpr Uint128 product(std::uint64_t a, std::uint64_t b) {
-  if constexpr (uses_product_by_halves) {
+  if constexpr (wide_by_halves) {
     return product_by_halves(a, b);
   } else {
     return native_product(a, b);
+  }
+}
+
+// Shifts by 0 to 127 places from shifts of the 64-bit halves.
+constexpr Uint128 shift_left_by_halves(Uint128 value, int count) {
+  const std::uint64_t high = high_half(value);
+  const std::uint64_t low = low_half(value);
+  if (count >= 64) {
+    return from_halves(low << (count - 64), 0);
+  }
+  if (count == 0) {
+    return value;
+  }
+  return from_halves(high << count | low >> (64 - count), low << count);
+}
+
+constexpr Uint128 shift_right_by_halves(Uint128 value, int count) {
+  const std::uint64_t high = high_half(value);
+  const std::uint64_t low = low_half(value);
+  if (count >= 64) {
+    return high >> (count - 64);
+  }
+  if (count == 0) {
+    return value;
+  }
+  return from_halves(high >> count, low >> count | high << (64 - count));
+}
+
+// By 0 to 127 places.
+constexpr Uint128 shift_left(Uint128 value, int count) {
+  if constexpr (wide_by_halves) {
+    return shift_left_by_halves(value, count);
+  } else {
+    return value << count;
+  }
+}
+
+constexpr Uint128 shift_right(Uint128 value, int count) {
+  if constexpr (wide_by_halves) {
+    return shift_right_by_halves(value, count);
+  } else {
+    return value >> count;
   }
 }
 
@@ -70,8 +112,8 @@ constexpr Uint128 shift_right_jam(Uint128 value, int count) {
   if (count >= 128) [[unlikely]] {
     return value != 0 ? 1 : 0;
   }
-  const Uint128 shifted_out = value & ((Uint128{1} << count) - 1);
-  return (value >> count) | (shifted_out != 0 ? 1 : 0);
+  const Uint128 shifted_out = value & (shift_left(1, count) - 1);
+  return shift_right(value, count) | (shifted_out != 0 ? 1 : 0);
 }
 
 }  // namespace fpu::soft

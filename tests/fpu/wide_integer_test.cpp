@@ -1,6 +1,6 @@
-// The 64 × 64-bit product from 32-bit halves, which the soft model uses where a word is 32 bits,
-// against the host's own 128-bit product: the same bits for the words where carries between the
-// partial products run longest, and for random ones.
+// The wide integers built from halves, which the soft model uses where a word is 32 bits, against
+// the host's own 128-bit operations: the product from 32-bit halves for the words where carries
+// between the partial products run longest and for random ones, and the shifts by every count.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,8 +11,11 @@
 
 namespace {
 
+using fpu::soft::from_halves;
 using fpu::soft::native_product;
 using fpu::soft::product_by_halves;
+using fpu::soft::shift_left_by_halves;
+using fpu::soft::shift_right_by_halves;
 using fpu::soft::Uint128;
 
 static_assert(product_by_halves(~std::uint64_t{0}, ~std::uint64_t{0}) ==
@@ -61,12 +64,27 @@ TEST(ProductByHalves, RandomWords) {
   }
 }
 
+TEST(ShiftsByHalves, EveryCountOfEveryPattern) {
+  const Uint128 patterns[] = {1,
+                              ~Uint128{0},
+                              from_halves(0x8000'0000'0000'0000, 0),
+                              from_halves(0, 0xFFFF'FFFF'FFFF'FFFF),
+                              from_halves(0x0123'4567'89AB'CDEF, 0xFEDC'BA98'7654'3210),
+                              from_halves(0xC90F'DAA2'2168'C234, 0xC4C6'628B'80DC'1CD1)};
+  for (const Uint128 value : patterns) {
+    for (int count = 0; count < 128; ++count) {
+      EXPECT_TRUE(shift_left_by_halves(value, count) == value << count) << "left " << count;
+      EXPECT_TRUE(shift_right_by_halves(value, count) == value >> count) << "right " << count;
+    }
+  }
+}
+
 // The build's choice is the one the tests of this binary run through.
-TEST(ProductByHalves, TheModelUsesTheProductTheBuildAsked) {
-#if defined(HYPOTROCHOID_FPU_PRODUCT_BY_HALVES)
-  EXPECT_EQ(fpu::soft::uses_product_by_halves, HYPOTROCHOID_FPU_PRODUCT_BY_HALVES != 0);
+TEST(WideByHalves, TheModelUsesWhatTheBuildAsked) {
+#if defined(HYPOTROCHOID_FPU_WIDE_BY_HALVES)
+  EXPECT_EQ(fpu::soft::wide_by_halves, HYPOTROCHOID_FPU_WIDE_BY_HALVES != 0);
 #else
-  EXPECT_EQ(fpu::soft::uses_product_by_halves, sizeof(void*) < 8);
+  EXPECT_EQ(fpu::soft::wide_by_halves, sizeof(void*) < 8);
 #endif
 }
 
