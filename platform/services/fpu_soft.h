@@ -54,4 +54,6 @@ class Model {
   static CosineSine cosine_sine(float angle);
 };
 
+static_assert(ArithmeticModel<Model>);
+
 }  // namespace fpu::soft

@@ -118,4 +118,6 @@ class Model {
   }
 };
 
+static_assert(ArithmeticModel<Model>);
+
 }  // namespace fpu::x87
