@@ -18,7 +18,7 @@ add_library(hypotrochoid_page_parts OBJECT
   plotter/driver.cpp
   plotter/hypotrochoid.cpp
   platform/services/console.cpp
-  platform/services/fpu_soft.cpp
+  ${HYPOTROCHOID_FPU_SOFT_SOURCES}
   platform/services/graphics.cpp
   platform/services/runtime.cpp
   platform/machine/adapter.cpp
@@ -43,8 +43,7 @@ add_library(hypotrochoid_page_parts OBJECT
   ${HYPOTROCHOID_FONT_SOURCE})
 add_dependencies(hypotrochoid_page_parts hypotrochoid_font_data)
 target_include_directories(hypotrochoid_page_parts PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_options(hypotrochoid_page_parts PRIVATE ${HYPOTROCHOID_WARNINGS}
-  -include ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web/libcxx_compat.h)
+target_compile_options(hypotrochoid_page_parts PRIVATE ${HYPOTROCHOID_WARNINGS})
 target_compile_definitions(hypotrochoid_page_parts PRIVATE
   HYPOTROCHOID_FLOAT_SOFT=1 HYPOTROCHOID_VERSION="${PROJECT_VERSION}")
 
