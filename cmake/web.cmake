@@ -44,6 +44,9 @@ add_library(hypotrochoid_page_parts OBJECT
 add_dependencies(hypotrochoid_page_parts hypotrochoid_font_data)
 target_include_directories(hypotrochoid_page_parts PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(hypotrochoid_page_parts PRIVATE ${HYPOTROCHOID_WARNINGS})
+# Whole-program optimisation, as in the native build (CMake does not offer it for Emscripten):
+# the services inline into the plot, and the module is a tenth smaller.
+target_compile_options(hypotrochoid_page_parts PRIVATE $<$<CONFIG:Release>:-flto>)
 target_compile_definitions(hypotrochoid_page_parts PRIVATE
   HYPOTROCHOID_FLOAT_SOFT=1 HYPOTROCHOID_VERSION="${PROJECT_VERSION}")
 
@@ -51,6 +54,7 @@ target_compile_definitions(hypotrochoid_page_parts PRIVATE
 # the page needs no worker, no shared memory and no special headers from its server. Each run
 # is a fresh instance of the module, made by createHypotrochoid(settings).
 set(_hypotrochoid_page_link_options
+  $<$<CONFIG:Release>:-flto>
   -sASYNCIFY=1
   -sASYNCIFY_STACK_SIZE=16384
   # The page's calls that suspend the program while the browser has its turn.
