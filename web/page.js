@@ -60,7 +60,8 @@
   // function, arrow or editing key (0); not modifiers alone, nor the browser's own chords.
   const keysWithoutCharacter = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
     'Insert', 'Delete', 'Home', 'End', 'PageUp', 'PageDown', 'Clear']);
-  const namedKeys = {Enter: 13, Backspace: 8, Tab: 9, Escape: 27};
+  // Tab is left to the browser, to move the focus on to the page's controls.
+  const namedKeys = {Enter: 13, Backspace: 8, Escape: 27};
 
   function keyCode(event) {
     const key = event.key;
