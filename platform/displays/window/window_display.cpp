@@ -8,7 +8,6 @@
 #include <X11/Xproto.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,15 +45,6 @@ constexpr window_clock::Duration event_interval =
 // A break is recorded by the program's handler while the window waits, and must be seen within
 // the 40 ms the handler gives the program to save its picture.
 constexpr std::chrono::milliseconds idle_wait = 20ms;
-
-// Whether the console's replies come from standard input rather than the window's keyboard: a
-// file or a pipe, as the console itself decides; a terminal, /dev/null or nothing at all leaves
-// the typing to the window.
-bool replies_from_stream(int input) {
-  struct stat status {};
-  return input >= 0 && ::fstat(input, &status) == 0 &&
-         (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
-}
 
 // SDL, and the graphics drivers under it, can write warnings to standard error while they
 // start; the user's terminal is no place for them.
@@ -160,49 +150,56 @@ using WindowHandle = std::unique_ptr<SDL_Window, WindowDeleter>;
 class WindowDisplay final : public Display {
  public:
   WindowDisplay(std::unique_ptr<SdlVideo> video, WindowHandle window,
-                std::unique_ptr<WindowCanvas> canvas, bool typed_here)
-      : video_(std::move(video)),
-        window_(std::move(window)),
-        picture_(std::move(canvas)),
-        typed_here_(typed_here) {}
+                std::unique_ptr<WindowCanvas> canvas)
+      : video_(std::move(video)), window_(std::move(window)), picture_(std::move(canvas)) {}
   ~WindowDisplay() override = default;
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
-  void show(const Screen& screen, Moment moment) override {
-    switch (moment) {
-      case Moment::mode_set:
-        stop_cursor();
-        mode_changed(screen);
-        break;
-      case Moment::plotting:
-        if (cursor_.active()) {
-          stop_cursor();
-        }
-        update(screen);
-        break;
-      case Moment::line_read: {
-        take_events();
-        const window_clock::Time now = window_clock::Clock::now();
-        if (typed_here_ && shown_) {
-          cursor_.waiting(screen, now);
-          picture_.set_cursor(cursor_.mark(now));
-        }
-        if (picture_stale(screen)) {
-          picture_.present(screen, now);
-        }
-        break;
-      }
-      case Moment::holding:
-        stop_cursor();
-        if (shown_ && !holding_) {
-          holding_ = true;
-          hold_closed_ = false;
-          keys_.clear();
-          SDL_SetWindowTitle(window_.get(), "hypotrochoid: press a key or close the window");
-          picture_.present(screen, window_clock::Clock::now());
-        }
-        break;
+  void mode_changed(const Screen& screen) override {
+    stop_cursor();
+    if (!screen.graphics()) {
+      SDL_HideWindow(window_.get());
+      shown_ = false;
+      keys_.clear();
+      return;
+    }
+    if (!picture_.set_mode(screen.width(), screen.height())) {
+      return;
+    }
+    if (!shown_) {
+      show_window();
+    }
+    picture_.present(screen, window_clock::Clock::now());
+  }
+
+  void drawing(const Screen& screen) override {
+    if (cursor_.active()) {
+      stop_cursor();
+    }
+    update(screen);
+  }
+
+  void line_awaited(const Screen& screen, bool typed_here) override {
+    take_events();
+    const window_clock::Time now = window_clock::Clock::now();
+    if (typed_here && shown_) {
+      cursor_.waiting(screen, now);
+      picture_.set_cursor(cursor_.mark(now));
+    }
+    if (picture_stale(screen)) {
+      picture_.present(screen, now);
+    }
+  }
+
+  void holding(const Screen& screen) override {
+    stop_cursor();
+    if (shown_ && !holding_) {
+      holding_ = true;
+      hold_closed_ = false;
+      keys_.clear();
+      SDL_SetWindowTitle(window_.get(), "hypotrochoid: press a key or close the window");
+      picture_.present(screen, window_clock::Clock::now());
     }
   }
 
@@ -234,22 +231,6 @@ class WindowDisplay final : public Display {
   }
 
  private:
-  void mode_changed(const Screen& screen) {
-    if (!screen.graphics()) {
-      SDL_HideWindow(window_.get());
-      shown_ = false;
-      keys_.clear();
-      return;
-    }
-    if (!picture_.set_mode(screen.width(), screen.height())) {
-      return;
-    }
-    if (!shown_) {
-      show_window();
-    }
-    picture_.present(screen, window_clock::Clock::now());
-  }
-
   void stop_cursor() {
     cursor_.stop();
     picture_.set_cursor(std::nullopt);
@@ -422,8 +403,6 @@ class WindowDisplay final : public Display {
   bool shown_ = false;
   const window_clock::Duration coarse_clock_lag_ = window_clock::CoarseClock::lag();
   window_clock::Time next_events_{};
-  // Only while the window's keyboard types the replies does a cursor show where they go.
-  bool typed_here_;
   TextCursor cursor_;
   KeyBuffer keys_;
   bool holding_ = false;
@@ -483,7 +462,7 @@ std::string sdl_error(const char* doing) {
   return reason;
 }
 
-std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string& why_not) {
+std::unique_ptr<Display> open_window(const DisplayStreams& /*streams*/, std::string& why_not) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
@@ -549,8 +528,7 @@ std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string&
   }
   SDL_SetWindowMinimumSize(window.get(), window_layout::monitor_frame.width / 4,
                            window_layout::monitor_frame.height / 4);
-  return std::make_unique<WindowDisplay>(std::move(video), std::move(window), std::move(canvas),
-                                         !replies_from_stream(streams.input));
+  return std::make_unique<WindowDisplay>(std::move(video), std::move(window), std::move(canvas));
 }
 
 }  // namespace
