@@ -114,7 +114,17 @@ class ConsoleBench {
 
   host::Console& console() { return *console_; }
   FakeDisplay& display() { return *display_; }
-  void type_on_stream(const std::string& more) { testing_support::write_all(writer_, more); }
+  // More input, through the pipe or at the end of the file.
+  void type_on_stream(const std::string& more) {
+    if (writer_ >= 0) {
+      testing_support::write_all(writer_, more);
+      return;
+    }
+    const off_t position = lseek(input_, 0, SEEK_CUR);
+    lseek(input_, 0, SEEK_END);
+    testing_support::write_all(input_, more);
+    lseek(input_, position, SEEK_SET);
+  }
 
   std::string read_line() {
     std::string line;
@@ -181,16 +191,33 @@ TEST(KeyTest, AKeyOnTheDisplayStaysUntilTheLineEditorReadsItFirst) {
   EXPECT_GT(bench.told.drawing, 0);  // every key test shows what changed
 }
 
-TEST(KeyTest, WithRepliesFromAPipeOnlyInputBeyondThemCounts) {
-  ConsoleBench bench{true, Input::pipe, "3\n"};
+// With the replies from a file or a pipe, whoever watches the display stops the plot with a key
+// on it, and so does input beyond the replies.
+class KeysBeyondTheReplies : public testing::TestWithParam<Input> {};
+
+TEST_P(KeysBeyondTheReplies, AKeyOnTheDisplayCounts) {
+  ConsoleBench bench{true, GetParam(), "3\n"};
   EXPECT_EQ(bench.read_line(), "3");
+  EXPECT_FALSE(bench.console().key_waiting());
   bench.display().type("q");
+  EXPECT_TRUE(bench.console().key_waiting());
+  EXPECT_TRUE(bench.console().key_waiting());  // and stays
+}
+
+TEST_P(KeysBeyondTheReplies, InputBeyondThemCounts) {
+  ConsoleBench bench{true, GetParam(), "3\n"};
+  EXPECT_EQ(bench.read_line(), "3");
   EXPECT_FALSE(bench.console().key_waiting());
   bench.type_on_stream("x");
   // The system is asked at most every quarter millisecond; a wait looks at once.
   bench.console().wait_for_key(std::chrono::steady_clock::now() + std::chrono::seconds(5));
   EXPECT_TRUE(bench.console().key_waiting());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, KeysBeyondTheReplies, testing::Values(Input::file, Input::pipe),
+                         [](const testing::TestParamInfo<Input>& info) {
+                           return std::string{info.param == Input::file ? "file" : "pipe"};
+                         });
 
 TEST(KeyTest, AScriptedKeyComesAfterItsTestsWhoeverTypesTheReplies) {
   ConsoleBench bench{true, Input::null_device, "", 2};

@@ -3,6 +3,7 @@
 #include "platform/machine/console/absent_keyboard.h"
 #include "platform/machine/console/display_hold.h"
 #include "platform/machine/console/display_keyboard.h"
+#include "platform/machine/console/either_keyboard.h"
 #include "platform/machine/console/key_wait.h"
 #include "platform/machine/console/line_editor.h"
 #include "platform/machine/console/scripted_keyboard.h"
@@ -21,6 +22,24 @@ bool replies_typed_on_display(const Monitor& monitor, InputKind input) {
   return monitor.has_keyboard() && input != InputKind::file && input != InputKind::pipe;
 }
 
+// Standard input as a keyboard: the terminal, or input beyond what was read from a file or a
+// pipe; a closed input or a device gives no keys.
+std::unique_ptr<Keyboard> keyboard_of_input(InputKind kind, int fd, Terminal& terminal,
+                                            StandardInput& input) {
+  switch (kind) {
+    case InputKind::terminal:
+      return std::make_unique<TerminalKeyboard>(fd, terminal, input);
+    case InputKind::file:
+      return std::make_unique<StreamKeyboard>(input, -1);
+    case InputKind::pipe:
+      return std::make_unique<StreamKeyboard>(input, fd);
+    case InputKind::closed:
+    case InputKind::device:
+      break;
+  }
+  return std::make_unique<AbsentKeyboard>();
+}
+
 }  // namespace
 
 Console::Console(const StandardStreams& streams, Screen& screen, Terminal& terminal,
@@ -28,8 +47,10 @@ Console::Console(const StandardStreams& streams, Screen& screen, Terminal& termi
     : monitor_(monitor), output_(screen, streams.output, streams.error, monitor.shows_picture()) {
   const InputKind kind = input_kind(streams.input);
   const bool typed_on_display = replies_typed_on_display(monitor, kind);
-  if (typed_on_display) {
+  if (monitor.has_keyboard()) {
     display_keyboard_ = std::make_unique<DisplayKeyboard>(monitor);
+  }
+  if (typed_on_display) {
     lines_ = std::make_unique<LineEditor>(*display_keyboard_, monitor, screen);
   } else {
     lines_ = std::make_unique<StreamLines>(streams.input, kind == InputKind::terminal, terminal,
@@ -38,22 +59,24 @@ Console::Console(const StandardStreams& streams, Screen& screen, Terminal& termi
   input_ = std::make_unique<StandardInput>(streams.input, kind, *lines_);
 
   if (key_after) {
-    keyboard_ = std::make_unique<ScriptedKeyboard>(*key_after);
+    other_keyboard_ = std::make_unique<ScriptedKeyboard>(*key_after);
+    key_test_ = other_keyboard_.get();
   } else if (typed_on_display) {
     // The key test asks the keyboard that the line editor reads, so a key it found is read first.
-  } else if (kind == InputKind::terminal) {
-    keyboard_ = std::make_unique<TerminalKeyboard>(streams.input, terminal, *input_);
-  } else if (kind == InputKind::file) {
-    keyboard_ = std::make_unique<StreamKeyboard>(*input_, -1);
-  } else if (kind == InputKind::pipe) {
-    keyboard_ = std::make_unique<StreamKeyboard>(*input_, streams.input);
+    key_test_ = display_keyboard_.get();
+  } else if (display_keyboard_) {
+    // The replies come from a file or a pipe; whoever watches the display can still stop the
+    // plot, besides input beyond the replies.
+    input_keyboard_ = keyboard_of_input(kind, streams.input, terminal, *input_);
+    other_keyboard_ = std::make_unique<EitherKeyboard>(*display_keyboard_, *input_keyboard_);
+    key_test_ = other_keyboard_.get();
   } else {
-    keyboard_ = std::make_unique<AbsentKeyboard>();
+    input_keyboard_ = keyboard_of_input(kind, streams.input, terminal, *input_);
+    key_test_ = input_keyboard_.get();
   }
-  key_test_ = keyboard_ ? keyboard_.get() : display_keyboard_.get();
 
-  // Only those who watch the picture can dismiss it: on the display's own keyboard, or on the
-  // terminal that shows it.
+  // Only those who watch the picture and type on its keyboard can dismiss it: on the display's
+  // own keyboard, or on the terminal that shows it.
   if (typed_on_display) {
     hold_ = std::make_unique<DisplayHold>(*display_keyboard_, monitor);
   } else if (monitor.shows_picture() && kind == InputKind::terminal) {

@@ -51,8 +51,9 @@ class Console {
   std::unique_ptr<DisplayKeyboard> display_keyboard_;
   std::unique_ptr<LineSource> lines_;
   std::unique_ptr<StandardInput> input_;
-  std::unique_ptr<Keyboard> keyboard_;  // when the key test asks another than the display's
-  Keyboard* key_test_;
+  std::unique_ptr<Keyboard> input_keyboard_;  // standard input's, unless the display types
+  std::unique_ptr<Keyboard> other_keyboard_;  // scripted, or the display's and the input's
+  Keyboard* key_test_ = nullptr;              // the one the key test asks
   std::unique_ptr<Hold> hold_;
 };
 
