@@ -98,7 +98,7 @@ class ConsoleBench {
     auto display = std::make_unique<FakeDisplay>(display_keyboard, told);
     display_ = display.get();
     monitor_ = std::make_unique<host::Monitor>(*screen_, std::move(display), true);
-    console_ = std::make_unique<host::Console>(host::StandardStreams{input_, output_, output_},
+    console_ = std::make_unique<host::Console>(host::StandardStreams{input_, output_, output_}, -1,
                                                *screen_, terminal_, *monitor_, key_after);
   }
   ~ConsoleBench() {

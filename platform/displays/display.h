@@ -18,6 +18,9 @@ struct DisplayStreams {
   bool input_terminal;
   bool output_terminal;
   bool error_terminal;
+  // The terminal that keys can be read from: standard input when it is one, else the
+  // controlling terminal (as `less` reads it) when there is one; -1 when there is none.
+  int terminal_keys;
 };
 
 // What `next_key` gives besides a key's character (0 for a key that gives none).

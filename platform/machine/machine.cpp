@@ -1,5 +1,7 @@
 #include "platform/machine/machine.h"
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,13 +22,34 @@ Machine& machine() {
   return the_machine;
 }
 
+void Machine::open_terminal_keys(const StandardStreams& streams) {
+  if (opened_terminal_ >= 0) {
+    ::close(opened_terminal_);
+    opened_terminal_ = -1;
+  }
+  terminal_keys_ = -1;
+  if (is_terminal(streams.input)) {
+    terminal_keys_ = streams.input;
+  } else if (is_terminal(streams.output)) {
+    // The replies come from elsewhere, but a user at the terminal that shows the picture can
+    // still stop the plot: its keys are read from the controlling terminal, as `less` does.
+    // Only when it is the terminal that shows the picture: the controlling terminal may be
+    // another, or none.
+    if (::tcgetpgrp(streams.output) >= 0) {
+      opened_terminal_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+      terminal_keys_ = opened_terminal_;
+    }
+  }
+}
+
 void Machine::start(const Settings& settings, const StandardStreams& streams) {
   console_.reset();
   adapter_.reset();
   monitor_.reset();
   settings_ = settings;
   streams_ = streams;
-  terminal_.take(streams.input, streams.output);
+  open_terminal_keys(streams);
+  terminal_.take(terminal_keys_ >= 0 ? terminal_keys_ : streams.input, streams.output);
   screen_.set_text_mode();
   host_lines_.emplace(terminal_, streams.error, is_terminal(streams.error));
   screenshots_.emplace(screen_, settings.screenshot, *host_lines_);
@@ -35,10 +58,12 @@ void Machine::start(const Settings& settings, const StandardStreams& streams) {
 
 void Machine::attach(std::unique_ptr<Display> display, DisplayChoice kind) {
   const bool shown = display && kind != DisplayChoice::none;
+  // Only the terminal display shows the picture on the terminal whose keys are read.
+  const int terminal_keys = display && kind == DisplayChoice::terminal ? terminal_keys_ : -1;
   monitor_.emplace(screen_, std::move(display), shown);
   adapter_.emplace(describe(settings_.adapter), screen_, *monitor_);
-  console_ =
-      std::make_unique<Console>(streams_, screen_, terminal_, *monitor_, settings_.key_after);
+  console_ = std::make_unique<Console>(streams_, terminal_keys, screen_, terminal_, *monitor_,
+                                       settings_.key_after);
   // Where the plot is shown it forms visibly, a batch a frame; unseen, it runs flat out.
   constexpr std::uint32_t visible_pace = 1200;
   pace_.set(settings_.speed.value_or(shown ? visible_pace : 0));
@@ -46,7 +71,8 @@ void Machine::attach(std::unique_ptr<Display> display, DisplayChoice kind) {
 
 void Machine::power_on(const Settings& settings, const StandardStreams& streams) {
   start(settings, streams);
-  OpenedDisplay opened = open_display(settings.display, describe_streams(streams), terminal_);
+  OpenedDisplay opened =
+      open_display(settings.display, describe_streams(streams, terminal_keys_), terminal_);
   if (!opened.display) {
     host_lines_->write(opened.why_not);
   }

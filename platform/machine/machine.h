@@ -54,11 +54,16 @@ class Machine {
 
  private:
   void start(const Settings& settings, const StandardStreams& streams);
+  void open_terminal_keys(const StandardStreams& streams);
   void attach(std::unique_ptr<Display> display, DisplayChoice kind);
   [[noreturn]] void end_run_on_break(bool picture_saved);
 
   Settings settings_;
   StandardStreams streams_;
+  // The terminal keys can be read from (see `DisplayStreams`), and the controlling terminal
+  // opened for it when standard input is not one.
+  int terminal_keys_ = -1;
+  int opened_terminal_ = -1;
   Terminal terminal_;
   Screen screen_;
   Pace pace_;

@@ -230,12 +230,14 @@ class TerminalDisplay final : public Display {
 
 std::unique_ptr<Display> open_terminal_display(const DisplayStreams& streams, Terminal& terminal,
                                                std::string& why_not) {
-  if (!streams.input_terminal || !streams.output_terminal) {
-    why_not = !streams.input_terminal && !streams.output_terminal
+  // With the replies from a file or a pipe, the keys come from the controlling terminal.
+  const bool keys = streams.terminal_keys >= 0;
+  if (!keys || !streams.output_terminal) {
+    why_not = !keys && !streams.output_terminal
                   ? "hypotrochoid: no terminal: standard input and output are not terminals"
-              : !streams.input_terminal
-                  ? "hypotrochoid: no terminal: standard input is not a terminal"
-                  : "hypotrochoid: no terminal: standard output is not a terminal";
+              : !keys ? "hypotrochoid: no terminal: standard input is not a terminal, and there is "
+                        "no controlling terminal to read keys from"
+                      : "hypotrochoid: no terminal: standard output is not a terminal";
     return nullptr;
   }
   const char* type = std::getenv("TERM");

@@ -42,10 +42,18 @@ std::unique_ptr<Keyboard> keyboard_of_input(InputKind kind, int fd, Terminal& te
 
 }  // namespace
 
-Console::Console(const StandardStreams& streams, Screen& screen, Terminal& terminal,
-                 Monitor& monitor, std::optional<std::uint64_t> key_after)
-    : monitor_(monitor), output_(screen, streams.output, streams.error, monitor.shows_picture()) {
-  const InputKind kind = input_kind(streams.input);
+Console::Console(const StandardStreams& given, int terminal_keys, Screen& screen,
+                 Terminal& terminal, Monitor& monitor, std::optional<std::uint64_t> key_after)
+    : monitor_(monitor), output_(screen, given.output, given.error, monitor.shows_picture()) {
+  StandardStreams streams = given;
+  InputKind kind = input_kind(streams.input);
+  // The terminal that shows the picture types the replies, as a window would, unless they come
+  // from a file or a pipe (a program started with its input on /dev/null, say).
+  const bool replies_from_stream = kind == InputKind::file || kind == InputKind::pipe;
+  if (terminal_keys >= 0 && !replies_from_stream) {
+    streams.input = terminal_keys;
+    kind = InputKind::terminal;
+  }
   const bool typed_on_display = replies_typed_on_display(monitor, kind);
   if (monitor.has_keyboard()) {
     display_keyboard_ = std::make_unique<DisplayKeyboard>(monitor);
@@ -69,6 +77,13 @@ Console::Console(const StandardStreams& streams, Screen& screen, Terminal& termi
     // plot, besides input beyond the replies.
     input_keyboard_ = keyboard_of_input(kind, streams.input, terminal, *input_);
     other_keyboard_ = std::make_unique<EitherKeyboard>(*display_keyboard_, *input_keyboard_);
+    key_test_ = other_keyboard_.get();
+  } else if (terminal_keys >= 0 && replies_from_stream) {
+    // A key at the terminal that shows the picture stops the plot, besides input beyond the
+    // replies.
+    terminal_keyboard_ = std::make_unique<TerminalKeyboard>(terminal_keys, terminal, *input_);
+    input_keyboard_ = keyboard_of_input(kind, streams.input, terminal, *input_);
+    other_keyboard_ = std::make_unique<EitherKeyboard>(*terminal_keyboard_, *input_keyboard_);
     key_test_ = other_keyboard_.get();
   } else {
     input_keyboard_ = keyboard_of_input(kind, streams.input, terminal, *input_);

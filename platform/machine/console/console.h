@@ -24,9 +24,11 @@ class Terminal;
 
 class Console {
  public:
-  // `key_after`: a scripted key once that many key tests have found none.
-  Console(const StandardStreams& streams, Screen& screen, Terminal& terminal, Monitor& monitor,
-          std::optional<std::uint64_t> key_after);
+  // `terminal_keys`: the terminal that shows the picture, to read keys from when standard input
+  // is not it (-1: none shows it); `key_after`: a scripted key once that many key tests have
+  // found none.
+  Console(const StandardStreams& streams, int terminal_keys, Screen& screen, Terminal& terminal,
+          Monitor& monitor, std::optional<std::uint64_t> key_after);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -51,9 +53,10 @@ class Console {
   std::unique_ptr<DisplayKeyboard> display_keyboard_;
   std::unique_ptr<LineSource> lines_;
   std::unique_ptr<StandardInput> input_;
-  std::unique_ptr<Keyboard> input_keyboard_;  // standard input's, unless the display types
-  std::unique_ptr<Keyboard> other_keyboard_;  // scripted, or the display's and the input's
-  Keyboard* key_test_ = nullptr;              // the one the key test asks
+  std::unique_ptr<Keyboard> terminal_keyboard_;  // the controlling terminal's, beside the input's
+  std::unique_ptr<Keyboard> input_keyboard_;     // standard input's, unless the display types
+  std::unique_ptr<Keyboard> other_keyboard_;     // scripted, or the display's and the input's
+  Keyboard* key_test_ = nullptr;                 // the one the key test asks
   std::unique_ptr<Hold> hold_;
 };
 

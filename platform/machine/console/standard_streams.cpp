@@ -39,13 +39,14 @@ bool is_character_device(int fd) {
   return is_open(fd) && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-DisplayStreams describe_streams(const StandardStreams& streams) {
+DisplayStreams describe_streams(const StandardStreams& streams, int terminal_keys) {
   return DisplayStreams{streams.input,
                         streams.output,
                         streams.error,
                         input_kind(streams.input) == InputKind::terminal,
                         is_terminal(streams.output),
-                        is_terminal(streams.error)};
+                        is_terminal(streams.error),
+                        terminal_keys};
 }
 
 }  // namespace host

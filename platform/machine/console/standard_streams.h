@@ -19,7 +19,7 @@ InputKind input_kind(int fd);
 bool is_terminal(int fd);
 bool is_character_device(int fd);
 
-// The streams as a display is handed them.
-DisplayStreams describe_streams(const StandardStreams& streams);
+// The streams as a display is handed them; `terminal_keys` as `DisplayStreams` has it.
+DisplayStreams describe_streams(const StandardStreams& streams, int terminal_keys);
 
 }  // namespace host
