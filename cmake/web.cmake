@@ -1,5 +1,6 @@
-# The web page: the same plotter, services, screen and software arithmetic as the native
-# program, with the page as the display and the page's start-up, built with Emscripten:
+# The web page: the native program's own layers (plotter, services with the software arithmetic,
+# machine, displays, screen, system), with the page as the display and the page's start-up,
+# built with Emscripten:
 #
 #   emcmake cmake -S . -B build-web/page -DHYPOTROCHOID_FONT_GENERATOR=<a native font_generator>
 #
@@ -14,47 +15,15 @@ endif()
 # Emscripten's linker runs its JavaScript tools under node, which finds Debian's acorn only here.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-add_library(hypotrochoid_page_parts OBJECT
-  plotter/driver.cpp
-  plotter/hypotrochoid.cpp
-  platform/services/console.cpp
-  ${HYPOTROCHOID_FPU_SOFT_SOURCES}
-  platform/services/graphics.cpp
-  platform/services/runtime.cpp
-  platform/machine/adapter.cpp
-  platform/machine/breaks.cpp
-  platform/machine/console_streams.cpp
-  platform/machine/machine.cpp
-  platform/machine/number_reader.cpp
-  platform/machine/pace.cpp
-  platform/machine/page_screenshot.cpp
-  platform/machine/page_startup.cpp
-  platform/machine/settings.cpp
-  platform/displays/displays.cpp
-  platform/displays/none/none_display.cpp
-  platform/displays/terminal/terminal_cells.cpp
-  platform/displays/terminal/terminal_display.cpp
-  platform/displays/window/window_unavailable.cpp
-  platform/displays/web/page_display.cpp
-  platform/displays/web/page_script.cpp
-  platform/screen/screen.cpp
-  platform/system/page_system_calls.cpp
-  platform/system/terminal.cpp
-  ${HYPOTROCHOID_FONT_SOURCE})
-add_dependencies(hypotrochoid_page_parts hypotrochoid_font_data)
-target_include_directories(hypotrochoid_page_parts PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_options(hypotrochoid_page_parts PRIVATE ${HYPOTROCHOID_WARNINGS})
-# Whole-program optimisation, as in the native build (CMake does not offer it for Emscripten):
-# the services inline into the plot, and the module is a tenth smaller.
-target_compile_options(hypotrochoid_page_parts PRIVATE $<$<CONFIG:Release>:-flto>)
-target_compile_definitions(hypotrochoid_page_parts PRIVATE
-  HYPOTROCHOID_FLOAT_SOFT=1 HYPOTROCHOID_VERSION="${PROJECT_VERSION}")
+# The web page's start-up, beside the native one in the run-time.
+add_library(hypotrochoid_page_startup OBJECT platform/services/page_startup.cpp)
+target_compile_options(hypotrochoid_page_startup PRIVATE ${HYPOTROCHOID_WARNINGS})
+target_link_libraries(hypotrochoid_page_startup PRIVATE hypotrochoid_services)
 
 # The program runs on the browser's thread and hands it its turn at every wait (Asyncify), so
 # the page needs no worker, no shared memory and no special headers from its server. Each run
 # is a fresh instance of the module, made by createHypotrochoid(settings).
 set(_hypotrochoid_page_link_options
-  $<$<CONFIG:Release>:-flto>
   -sASYNCIFY=1
   -sASYNCIFY_STACK_SIZE=16384
   # The page's calls that suspend the program while the browser has its turn.
@@ -68,14 +37,16 @@ set(_hypotrochoid_page_link_options
 
 set(HYPOTROCHOID_SITE "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the page's static folder is made")
 
-add_executable(hypotrochoid_page $<TARGET_OBJECTS:hypotrochoid_page_parts>)
+add_executable(hypotrochoid_page $<TARGET_OBJECTS:hypotrochoid_page_startup>)
+target_link_libraries(hypotrochoid_page PRIVATE hypotrochoid_plotter)
 target_link_options(hypotrochoid_page PRIVATE ${_hypotrochoid_page_link_options})
 set_target_properties(hypotrochoid_page PROPERTIES
   OUTPUT_NAME hypotrochoid
   RUNTIME_OUTPUT_DIRECTORY "${HYPOTROCHOID_SITE}")
 
 # The single-file page's module: the WebAssembly inside the script.
-add_executable(hypotrochoid_page_single_file $<TARGET_OBJECTS:hypotrochoid_page_parts>)
+add_executable(hypotrochoid_page_single_file $<TARGET_OBJECTS:hypotrochoid_page_startup>)
+target_link_libraries(hypotrochoid_page_single_file PRIVATE hypotrochoid_plotter)
 target_link_options(hypotrochoid_page_single_file PRIVATE ${_hypotrochoid_page_link_options}
   -sSINGLE_FILE=1)
 set_target_properties(hypotrochoid_page_single_file PROPERTIES

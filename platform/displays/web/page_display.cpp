@@ -15,44 +15,41 @@ constexpr double frame_milliseconds = 1000.0 / 60;
 
 class PageDisplay final : public Display {
  public:
-  void show(const Screen& screen, Moment moment) override {
-    switch (moment) {
-      case Moment::mode_set:
-        page_script::hide_cursor();
-        shown_ = screen.graphics();
-        if (shown_) {
-          paint(screen);
-        } else {
-          page_script::mode_left();
-        }
-        break;
-      case Moment::plotting:
-        if (cursor_shown_) {
-          page_script::hide_cursor();
-          cursor_shown_ = false;
-        }
-        // Flat out the plot never waits, so the browser gets its turn here, once a frame.
-        if (page_script::now() - last_turn_ >= frame_milliseconds) {
-          if (screen.changes() != painted_changes_) {
-            paint(screen);
-          }
-          page_script::yield_to_page();
-          last_turn_ = page_script::now();
-        }
-        break;
-      case Moment::line_read:
-        if (screen.changes() != painted_changes_) {
-          paint(screen);
-        }
-        show_cursor(screen);
-        break;
-      case Moment::holding:
-        page_script::hide_cursor();
-        cursor_shown_ = false;
-        paint(screen);
-        page_script::holding();
-        break;
+  void mode_changed(const Screen& screen) override {
+    hide_cursor();
+    shown_ = screen.graphics();
+    if (shown_) {
+      paint(screen);
+    } else {
+      page_script::mode_left();
     }
+  }
+
+  void drawing(const Screen& screen) override {
+    hide_cursor();
+    // Flat out the plot never waits, so the browser gets its turn here, once a frame.
+    if (page_script::now() - last_turn_ >= frame_milliseconds) {
+      if (screen.changes() != painted_changes_) {
+        paint(screen);
+      }
+      page_script::yield_to_page();
+      last_turn_ = page_script::now();
+    }
+  }
+
+  void line_awaited(const Screen& screen, bool typed_here) override {
+    if (screen.changes() != painted_changes_) {
+      paint(screen);
+    }
+    if (typed_here) {
+      show_cursor(screen);
+    }
+  }
+
+  void holding(const Screen& screen) override {
+    hide_cursor();
+    paint(screen);
+    page_script::holding();
   }
 
   bool has_keyboard() const override { return true; }
@@ -85,6 +82,13 @@ class PageDisplay final : public Display {
                              (screen.cursor_row() + 1) * mode.cell_height - thickness,
                              Screen::cell_width, thickness, screen.palette()[mode.colours - 1]);
     cursor_shown_ = true;
+  }
+
+  void hide_cursor() {
+    if (cursor_shown_) {
+      page_script::hide_cursor();
+      cursor_shown_ = false;
+    }
   }
 
   bool shown_ = false;

@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "platform/displays/web/page_display.h"
-#include "platform/machine/machine.h"
 #include "platform/machine/settings.h"
 #include "platform/services/console.h"
-#include "platform/services/fpu.h"
+#include "platform/services/run_start.h"
 #include "platform/system/write_all.h"
 
 // clang-format off
@@ -91,8 +90,7 @@ int main(int argc, char* argv[]) {
   // The page keeps its screenshot in the canvas and saves it under this name.
   settings.screenshot = "hypotrochoid.png";
   open_standard_input();
-  host::power_on(settings, host::open_page_display(), host::DisplayChoice::page);
-  fpu::reset();  // round to nearest, every fault masked and recorded, for the whole run
+  runtime::start_run(settings, host::open_page_display(), host::DisplayChoice::page);
   // As on every host: a run that returns normally ends with 0.
   program_main(argc, argv);
   pc::exit(0);
