@@ -23,12 +23,12 @@
 // caller frees the copy.
 EM_JS(char*, hypotrochoid_page_setting, (const char* name), {
   const value = Module.page.setting(UTF8ToString(name));
-  return value === null || value === undefined ? 0 : allocateUTF8(String(value));
+  return value == null ? 0 : allocateUTF8(String(value));
 });
 // The replies, one a line, as the page's controls or link give them; null to type them.
 EM_JS(char*, hypotrochoid_page_replies, (), {
   const replies = Module.page.replies();
-  return replies === null || replies === undefined ? 0 : allocateUTF8(String(replies));
+  return replies == null ? 0 : allocateUTF8(String(replies));
 });
 // clang-format on
 
