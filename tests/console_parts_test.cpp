@@ -12,11 +12,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/displays/display.h"
 #include "platform/machine/console/console.h"
 #include "platform/machine/console/display_keyboard.h"
 #include "platform/machine/console/line_editor.h"
+#include "platform/machine/host_lines.h"
 #include "platform/machine/monitor.h"
 #include "platform/screen/screen.h"
 #include "platform/system/terminal.h"
@@ -95,15 +97,18 @@ class ConsoleBench {
         break;
     }
     output_ = testing_support::memory_file("output");
+    error_ = testing_support::memory_file("error");
+    host_lines_ = std::make_unique<host::HostLines>(terminal_, error_, false);
     auto display = std::make_unique<FakeDisplay>(display_keyboard, told);
     display_ = display.get();
     monitor_ = std::make_unique<host::Monitor>(*screen_, std::move(display), true);
-    console_ = std::make_unique<host::Console>(host::StandardStreams{input_, output_, output_}, -1,
-                                               *screen_, terminal_, *monitor_, key_after);
+    console_ =
+        std::make_unique<host::Console>(host::StandardStreams{input_, output_, error_}, -1,
+                                        *screen_, terminal_, *monitor_, *host_lines_, key_after);
   }
   ~ConsoleBench() {
     console_.reset();
-    for (const int fd : {input_, writer_, output_}) {
+    for (const int fd : {input_, writer_, output_, error_}) {
       if (fd >= 0) {
         close(fd);
       }
@@ -113,6 +118,11 @@ class ConsoleBench {
   ConsoleBench& operator=(const ConsoleBench&) = delete;
 
   host::Console& console() { return *console_; }
+  std::string error() const { return testing_support::read_whole(error_); }
+  void end_stream() {
+    close(writer_);
+    writer_ = -1;
+  }
   FakeDisplay& display() { return *display_; }
   // More input, through the pipe or at the end of the file.
   void type_on_stream(const std::string& more) {
@@ -143,6 +153,8 @@ class ConsoleBench {
   int input_ = -1;
   int writer_ = -1;
   int output_ = -1;
+  int error_ = -1;
+  std::unique_ptr<host::HostLines> host_lines_;
   FakeDisplay* display_ = nullptr;
   std::unique_ptr<host::Monitor> monitor_;
   std::unique_ptr<host::Console> console_;
@@ -229,6 +241,49 @@ TEST(KeyTest, AScriptedKeyComesAfterItsTestsWhoeverTypesTheReplies) {
   bench.display().type("\r");
   EXPECT_EQ(bench.read_line(), "q");  // the replies are still typed on the display
 }
+
+// Where no key can ever come, the console says so once, and the plot goes on.
+struct NoKeyCase {
+  const char* name;
+  bool display_keyboard;
+  Input input;
+  bool stream_ended;  // a pipe's writer gone (a file is at its end once read)
+  std::optional<std::uint64_t> key_after;
+  bool said;
+};
+
+class NoKeyCanCome : public testing::TestWithParam<NoKeyCase> {};
+
+TEST_P(NoKeyCanCome, IsSaidOnce) {
+  const NoKeyCase& c = GetParam();
+  ConsoleBench bench{c.display_keyboard, c.input, "3\n", c.key_after};
+  if (c.input != Input::null_device) {
+    EXPECT_EQ(bench.read_line(), "3");
+  }
+  if (c.stream_ended) {
+    bench.end_stream();
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(bench.console().key_waiting());
+    // The system is asked at most every quarter millisecond.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::string said =
+      "hypotrochoid: no key can come to stop the plot: end it with a signal (Ctrl+C), or set "
+      "HYPOTROCHOID_KEY_AFTER\n";
+  EXPECT_EQ(bench.error(), c.said ? said : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoKeyCanCome,
+    testing::Values(NoKeyCase{"null_input", false, Input::null_device, false, {}, true},
+                    NoKeyCase{"pipe_ended", false, Input::pipe, true, {}, true},
+                    NoKeyCase{"pipe_open", false, Input::pipe, false, {}, false},
+                    NoKeyCase{"file_may_grow", false, Input::file, false, {}, false},
+                    NoKeyCase{"display_keys", true, Input::null_device, false, {}, false},
+                    NoKeyCase{"display_keys_and_pipe_ended", true, Input::pipe, true, {}, false},
+                    NoKeyCase{"scripted_key", false, Input::null_device, false, 5, false}),
+    [](const testing::TestParamInfo<NoKeyCase>& info) { return std::string{info.param.name}; });
 
 struct EditCase {
   const char* name;

@@ -12,6 +12,7 @@ class AbsentKeyboard final : public Keyboard {
   bool look() override { return false; }
   bool keys_come() const override { return false; }
   bool asked_while_waiting() const override { return false; }
+  bool may_give_a_key() const override { return false; }
 };
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include "platform/machine/console/stream_lines.h"
 #include "platform/machine/console/terminal_hold.h"
 #include "platform/machine/console/terminal_keyboard.h"
+#include "platform/machine/host_lines.h"
 #include "platform/machine/monitor.h"
 
 namespace host {
@@ -43,8 +44,11 @@ std::unique_ptr<Keyboard> keyboard_of_input(InputKind kind, int fd, Terminal& te
 }  // namespace
 
 Console::Console(const StandardStreams& given, int terminal_keys, Screen& screen,
-                 Terminal& terminal, Monitor& monitor, std::optional<std::uint64_t> key_after)
-    : monitor_(monitor), output_(screen, given.output, given.error, monitor.shows_picture()) {
+                 Terminal& terminal, Monitor& monitor, HostLines& lines,
+                 std::optional<std::uint64_t> key_after)
+    : monitor_(monitor),
+      host_lines_(lines),
+      output_(screen, given.output, given.error, monitor.shows_picture()) {
   StandardStreams streams = given;
   InputKind kind = input_kind(streams.input);
   // The terminal that shows the picture types the replies, as a window would, unless they come
@@ -103,7 +107,17 @@ Console::~Console() = default;
 
 bool Console::key_waiting() {
   monitor_.drawing();
-  return key_test_->key_waiting();
+  if (key_test_->key_waiting()) {
+    return true;
+  }
+  // The plot goes on, as the PC's would; whoever started it learns how to end it.
+  if (!said_no_key_comes_ && !key_test_->may_give_a_key()) [[unlikely]] {
+    said_no_key_comes_ = true;
+    host_lines_.write(
+        "hypotrochoid: no key can come to stop the plot: end it with a signal (Ctrl+C), or set "
+        "HYPOTROCHOID_KEY_AFTER");
+  }
+  return false;
 }
 
 void Console::wait_for_key(std::chrono::steady_clock::time_point deadline) {

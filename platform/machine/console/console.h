@@ -16,6 +16,7 @@ namespace host {
 
 class DisplayKeyboard;
 class Hold;
+class HostLines;
 class Keyboard;
 class LineSource;
 class Monitor;
@@ -27,8 +28,9 @@ class Console {
   // `terminal_keys`: the terminal that shows the picture, to read keys from when standard input
   // is not it (-1: none shows it); `key_after`: a scripted key once that many key tests have
   // found none.
+  // `lines`: where the console says that no key can stop the plot.
   Console(const StandardStreams& streams, int terminal_keys, Screen& screen, Terminal& terminal,
-          Monitor& monitor, std::optional<std::uint64_t> key_after);
+          Monitor& monitor, HostLines& lines, std::optional<std::uint64_t> key_after);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -49,6 +51,8 @@ class Console {
 
  private:
   Monitor& monitor_;
+  HostLines& host_lines_;
+  bool said_no_key_comes_ = false;
   StandardOutput output_;
   std::unique_ptr<DisplayKeyboard> display_keyboard_;
   std::unique_ptr<LineSource> lines_;

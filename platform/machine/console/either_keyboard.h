@@ -16,6 +16,9 @@ class EitherKeyboard final : public Keyboard {
   bool asked_while_waiting() const override {
     return first_.asked_while_waiting() || second_.asked_while_waiting();
   }
+  bool may_give_a_key() const override {
+    return first_.may_give_a_key() || second_.may_give_a_key();
+  }
   void watch(WatchedDescriptors& watched) const override {
     first_.watch(watched);
     second_.watch(watched);

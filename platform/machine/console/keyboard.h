@@ -35,6 +35,8 @@ class Keyboard {
   virtual bool asked_while_waiting() const = 0;
   // The descriptors that a wait may watch for a key.
   virtual void watch(WatchedDescriptors& /*watched*/) const {}
+  // False once it is known that no key can ever come from it.
+  virtual bool may_give_a_key() const { return true; }
 };
 
 }  // namespace host

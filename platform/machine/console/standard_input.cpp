@@ -109,6 +109,22 @@ bool StandardInput::more_input_arrived() const {
   return false;
 }
 
+bool StandardInput::at_its_end() const {
+  switch (kind_) {
+    case InputKind::pipe: {
+      pollfd waiting{fd_, POLLIN, 0};
+      return poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLHUP) != 0 && !bytes_waiting(fd_);
+    }
+    case InputKind::closed:
+      return true;
+    case InputKind::file:
+    case InputKind::terminal:
+    case InputKind::device:
+      return false;
+  }
+  return false;
+}
+
 bool StandardInput::arrived_beyond_what_was_read() {
   take_split_line_feed();
   if (!more_input_arrived()) {

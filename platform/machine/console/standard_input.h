@@ -29,6 +29,10 @@ class StandardInput {
   // feed of a CR LF whose carriage return ended what had arrived belongs to the line already
   // read: once it arrives it is taken, and is nothing more.
   bool arrived_beyond_what_was_read();
+  // Whether nothing more can arrive on the stream: a pipe whose writers have all gone with
+  // nothing left in it, or a closed input. A file may still grow: whoever writes to it can
+  // stop the plot.
+  bool at_its_end() const;
   // How many reads have been made: a key seen before a read is taken by it.
   std::uint64_t reads() const { return reads_; }
 
