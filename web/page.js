@@ -120,6 +120,7 @@
       this.text = '';
       this.unshown = '';
       this.typed = '';
+      this.typedReplies = [];
       this.readingLine = false;
       this.turns = new MessageChannel();
       this.resumeTurn = null;
@@ -274,7 +275,12 @@
           this.typed = this.typed.slice(0, -1);
         } else if (code === 13) {
           this.typedLine.before(this.typed + '\n');
+          this.typedReplies.push(this.typed);
           this.typed = '';
+          // The link then gives the replies typed, so that the picture can be shared.
+          if (this.typedReplies.length === 2 && this.chosen.replies === '') {
+            link.href = linkFor({...this.chosen, replies: this.typedReplies.join(',')});
+          }
         } else if (code >= 32) {
           this.typed += String.fromCharCode(code);
         }

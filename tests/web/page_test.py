@@ -158,6 +158,10 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.wait_for_end(), str(status))
         self.assertEqual(browser.status_line(), case.ends)
         self.assertEqual(browser.console_text(), expected_text(case, text))
+        if case.typed:
+            # The link to the run gives the replies typed.
+            self.assertIn("replies=" + ",".join(case.replies),
+                          browser.script("return document.getElementById('link').href"))
         canvas = browser.canvas()
         if picture is None:
             # No graphics mode was ever set: nothing was painted.
