@@ -43,19 +43,19 @@ std::unique_ptr<Keyboard> keyboard_of_input(InputKind kind, int fd, Terminal& te
 
 }  // namespace
 
-Console::Console(const StandardStreams& given, int terminal_keys, Screen& screen,
+Console::Console(const StandardStreams& streams, int terminal_keys, Screen& screen,
                  Terminal& terminal, Monitor& monitor, HostLines& lines,
                  std::optional<std::uint64_t> key_after)
     : monitor_(monitor),
       host_lines_(lines),
-      output_(screen, given.output, given.error, monitor.shows_picture()) {
-  StandardStreams streams = given;
-  InputKind kind = input_kind(streams.input);
+      output_(screen, streams.output, streams.error, monitor.shows_picture()) {
+  int reply_fd = streams.input;
+  InputKind kind = input_kind(reply_fd);
   // The terminal that shows the picture types the replies, as a window would, unless they come
   // from a file or a pipe (a program started with its input on /dev/null, say).
   const bool replies_from_stream = kind == InputKind::file || kind == InputKind::pipe;
   if (terminal_keys >= 0 && !replies_from_stream) {
-    streams.input = terminal_keys;
+    reply_fd = terminal_keys;
     kind = InputKind::terminal;
   }
   const bool typed_on_display = replies_typed_on_display(monitor, kind);
@@ -65,10 +65,10 @@ Console::Console(const StandardStreams& given, int terminal_keys, Screen& screen
   if (typed_on_display) {
     lines_ = std::make_unique<LineEditor>(*display_keyboard_, monitor, screen);
   } else {
-    lines_ = std::make_unique<StreamLines>(streams.input, kind == InputKind::terminal, terminal,
-                                           monitor, screen);
+    lines_ = std::make_unique<StreamLines>(reply_fd, kind == InputKind::terminal, terminal, monitor,
+                                           screen);
   }
-  input_ = std::make_unique<StandardInput>(streams.input, kind, *lines_);
+  input_ = std::make_unique<StandardInput>(reply_fd, kind, *lines_);
 
   if (key_after) {
     other_keyboard_ = std::make_unique<ScriptedKeyboard>(*key_after);
@@ -79,18 +79,18 @@ Console::Console(const StandardStreams& given, int terminal_keys, Screen& screen
   } else if (display_keyboard_) {
     // The replies come from a file or a pipe; whoever watches the display can still stop the
     // plot, besides input beyond the replies.
-    input_keyboard_ = keyboard_of_input(kind, streams.input, terminal, *input_);
+    input_keyboard_ = keyboard_of_input(kind, reply_fd, terminal, *input_);
     other_keyboard_ = std::make_unique<EitherKeyboard>(*display_keyboard_, *input_keyboard_);
     key_test_ = other_keyboard_.get();
   } else if (terminal_keys >= 0 && replies_from_stream) {
     // A key at the terminal that shows the picture stops the plot, besides input beyond the
     // replies.
     terminal_keyboard_ = std::make_unique<TerminalKeyboard>(terminal_keys, terminal, *input_);
-    input_keyboard_ = keyboard_of_input(kind, streams.input, terminal, *input_);
+    input_keyboard_ = keyboard_of_input(kind, reply_fd, terminal, *input_);
     other_keyboard_ = std::make_unique<EitherKeyboard>(*terminal_keyboard_, *input_keyboard_);
     key_test_ = other_keyboard_.get();
   } else {
-    input_keyboard_ = keyboard_of_input(kind, streams.input, terminal, *input_);
+    input_keyboard_ = keyboard_of_input(kind, reply_fd, terminal, *input_);
     key_test_ = input_keyboard_.get();
   }
 
@@ -99,7 +99,7 @@ Console::Console(const StandardStreams& given, int terminal_keys, Screen& screen
   if (typed_on_display) {
     hold_ = std::make_unique<DisplayHold>(*display_keyboard_, monitor);
   } else if (monitor.shows_picture() && kind == InputKind::terminal) {
-    hold_ = std::make_unique<TerminalHold>(streams.input, terminal, monitor);
+    hold_ = std::make_unique<TerminalHold>(reply_fd, terminal, monitor);
   }
 }
 
