@@ -42,7 +42,7 @@ def unavailable():
         return "no %s (Debian's chromium-driver package)" % CHROMEDRIVER
     try:
         import selenium  # noqa: F401
-        import PIL  # noqa: F401
+        import PIL  # noqa: F401  (what the tests read the canvas with)
     except ImportError as error:
         return "no %s for this Python (python3-selenium, python3-pil)" % error.name
     return None

@@ -12,6 +12,7 @@ SITE is the folder scripts/build-web makes; NATIVE_PROGRAM the native program bu
 """
 
 import dataclasses
+import io
 import os
 import struct
 import sys
@@ -232,7 +233,6 @@ class PageTest(unittest.TestCase):
         for way in self.urls:
             with self.subTest(page=way):
                 from PIL import Image
-                import io
 
                 self.open(way, adapter=case.adapter, speed="max", key_after=case.key_after,
                           replies=",".join(case.replies))
