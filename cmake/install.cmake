@@ -284,7 +284,7 @@ if(HYPOTROCHOID_TESTS)
   endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   find_program(HYPOTROCHOID_APPSTREAMCLI appstreamcli)
-  if(HYPOTROCHOID_APPSTREAMCLI AND NOT CMAKE_CROSSCOMPILING)
+  if(HYPOTROCHOID_APPSTREAMCLI)
     add_test(NAME installed_appstream_metadata
              COMMAND ${Python3_EXECUTABLE}
                      "${PROJECT_SOURCE_DIR}/tests/docs/installed_metadata_test.py"
