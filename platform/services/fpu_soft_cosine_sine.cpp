@@ -1,11 +1,14 @@
 // Cosine and sine in extended precision, within an ulp of the correctly rounded results, for
 // every angle of magnitude up to 2^31: the angle reduced by the nearest multiple of pi/2 with
-// 2/pi to 192 bits, then Taylor series in 128-bit fixed point.
+// 2/pi to 192 bits, then Taylor series in 128-bit fixed point. Where a word is 32 bits the series
+// are first evaluated to 96 bits, and to 128 only when that cannot tell how the result rounds.
+#include "platform/services/fpu_soft_cosine_sine.h"
+
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 
-#include "platform/services/fpu_soft.h"
 #include "platform/services/fpu_soft_cosine_sine_constants.h"
 #include "platform/services/fpu_soft_nan_rule.h"
 
@@ -173,27 +176,93 @@ Scaled negated(Scaled value) {
   return value;
 }
 
-// A number of magnitude at most 2^31.
-Model::CosineSine cosine_sine_within_range(Extended angle) {
-  std::uint64_t significand = angle.significand();
-  if (significand == 0) {
-    return Model::CosineSine{Extended{1}, angle};
+// The short width's products: of 96-bit fractions, the top three 32-bit limbs of each operand,
+// keeping the six partial products that reach the result's units. The four of the next place
+// and all below are left out: the result lies below the true one by less than 2^34 + 4 units.
+constexpr Uint128 multiply_fractions_short(Uint128 a, Uint128 b) {
+  constexpr std::uint64_t low_32 = 0xFFFF'FFFF;
+  const std::uint64_t a3 = high_half(a) >> 32;
+  const std::uint64_t a2 = high_half(a) & low_32;
+  const std::uint64_t a1 = low_half(a) >> 32;
+  const std::uint64_t b3 = high_half(b) >> 32;
+  const std::uint64_t b2 = high_half(b) & low_32;
+  const std::uint64_t b1 = low_half(b) >> 32;
+  const Uint128 middle = Uint128{a3 * b2} + a2 * b3;
+  const Uint128 bottom = Uint128{a3 * b1} + a2 * b2 + a1 * b3;
+  return from_halves(a3 * b3, 0) + (middle << 32) + bottom;
+}
+
+// The top word of a 64 × 64-bit product without the low × low partial product: below the true
+// one by less than 3.
+constexpr std::uint64_t multiply_high_short(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t low_32 = 0xFFFF'FFFF;
+  const std::uint64_t a_high = a >> 32;
+  const std::uint64_t b_high = b >> 32;
+  return a_high * b_high + ((a_high * (b & low_32)) >> 32) + (((a & low_32) * b_high) >> 32);
+}
+
+// The series as series_deficits has them, with the short products. Against the full width's:
+// each step's product differs from the full one by less than 2^34 + 8 units of 2^-128, and a
+// difference already made is multiplied by r² < 1, so the eight steps of the cosine's head
+// (seven of the sine's) differ by less than 2^37 + 64; the tail's five steps by less than 20 of
+// its units, below 2^29 once in the head's; and a square short by less than 2^34 + 5 moves each
+// deficit by less than that (the deficits grow by at most half as fast as r²). In all, the
+// deficits differ by less than 2^38.
+Deficits series_deficits_short(Uint128 square) {
+  const auto square_high = high_half(square);
+  std::uint64_t sine_low = sine_tail[tail_terms - 1];
+  std::uint64_t cosine_low = cosine_tail[tail_terms - 1];
+  for (int n = tail_terms - 1; n-- > 0;) {
+    sine_low = sine_tail[n] - multiply_high_short(square_high, sine_low);
+    cosine_low = cosine_tail[n] - multiply_high_short(square_high, cosine_low);
   }
+  Uint128 sine = Uint128{sine_low} << (128 - sine_tail_scale);
+  Uint128 cosine =
+      cosine_head[head_terms] -
+      multiply_fractions_short(square, Uint128{cosine_low} << (128 - cosine_tail_scale));
+  for (int n = head_terms; n-- > 0;) {
+    sine = sine_head[n] - multiply_fractions_short(square, sine);
+    cosine = cosine_head[n] - multiply_fractions_short(square, cosine);
+  }
+  return Deficits{multiply_fractions_short(square, sine), multiply_fractions_short(square, cosine)};
+}
+
+constexpr Uint128 deficit_difference = Uint128{1} << 38;
+
+// How far a short-width significand may lie from the full width's: the cosine's differs by its
+// deficit's difference; the sine's by that and the short product's shortfall, doubled when
+// normalising. A significand whose low word lies further than this from 0, from its half and
+// from its whole rounds as the full width's does, to the same bits with the same inexactness;
+// one whose product normalised the other way lies within it of 0 or of the whole.
+constexpr std::uint64_t rounding_margin = std::uint64_t{1} << 40;
+
+constexpr bool rounds_alike(Uint128 significand) {
+  const std::uint64_t low = low_half(significand);
+  constexpr std::uint64_t half = std::uint64_t{1} << 63;
+  const std::uint64_t from_half = low >= half ? low - half : half - low;
+  return low > rounding_margin && low < 0 - rounding_margin && from_half > rounding_margin;
+}
+
+struct Reduction {
+  Reduced reduced;
+  int square_shift;  // r² = the square of r's significand * 2^(-256 - square_shift)
+};
+
+// The angle's significand is not zero.
+Reduction reduction_of(Extended angle) {
+  std::uint64_t significand = angle.significand();
   const int shift = std::countl_zero(significand);
   significand <<= shift;
   const Reduced reduced = reduce(significand, effective_exponent(angle) - exponent_bias - shift);
-  const Scaled& r = reduced.remainder;
-  Uint128 square = 0;  // r² as a fraction of 2^128
-  const int square_shift = -2 * r.exponent - 2;
-  if (r.significand != 0 && square_shift < 128) {
-    square = shift_right(multiply_exactly(r.significand, r.significand).high, square_shift);
-  }
-  const Deficits deficits = series_deficits(square);
-  const Scaled sine_of_r = r.significand == 0 ? r : multiply(r, one_minus(deficits.sine));
-  const Scaled cosine_of_r = one_minus(deficits.cosine);
+  return Reduction{reduced, -2 * reduced.remainder.exponent - 2};
+}
+
+// The quadrant's cosine and sine from those of the remainder, rounded.
+Model::CosineSine placed(unsigned quadrant, const Scaled& sine_of_r, const Scaled& cosine_of_r,
+                         bool angle_negative) {
   Scaled sine;
   Scaled cosine;
-  switch (reduced.quadrant) {
+  switch (quadrant) {
     case 0:
       sine = sine_of_r;
       cosine = cosine_of_r;
@@ -211,11 +280,64 @@ Model::CosineSine cosine_sine_within_range(Extended angle) {
       cosine = sine_of_r;
       break;
   }
-  sine.negative = sine.negative != angle.negative();
+  sine.negative = sine.negative != angle_negative;
   return Model::CosineSine{rounded(cosine), rounded(sine)};
 }
 
+Model::CosineSine cosine_sine_within_range(Extended angle) {
+  if constexpr (wide_by_halves) {
+    if (const auto short_width = cosine_sine_short_width(angle)) [[likely]] {
+      return *short_width;
+    }
+  }
+  return cosine_sine_full_width(angle);
+}
+
 }  // namespace
+
+Model::CosineSine cosine_sine_full_width(Extended angle) {
+  if (angle.significand() == 0) {
+    return Model::CosineSine{Extended{1}, angle};
+  }
+  const Reduction reduction = reduction_of(angle);
+  const Scaled& r = reduction.reduced.remainder;
+  Uint128 square = 0;  // r² as a fraction of 2^128
+  if (r.significand != 0 && reduction.square_shift < 128) {
+    square =
+        shift_right(multiply_exactly(r.significand, r.significand).high, reduction.square_shift);
+  }
+  const Deficits deficits = series_deficits(square);
+  const Scaled sine_of_r = r.significand == 0 ? r : multiply(r, one_minus(deficits.sine));
+  return placed(reduction.reduced.quadrant, sine_of_r, one_minus(deficits.cosine),
+                angle.negative());
+}
+
+std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle) {
+  if (angle.significand() == 0) {
+    return std::nullopt;
+  }
+  const Reduction reduction = reduction_of(angle);
+  const Scaled& r = reduction.reduced.remainder;
+  if (r.significand == 0 || reduction.square_shift >= 128) {
+    return std::nullopt;
+  }
+  const Uint128 square =
+      shift_right(multiply_fractions_short(r.significand, r.significand), reduction.square_shift);
+  const Deficits deficits = series_deficits_short(square);
+  // Deficits this small may be zero at full width, which one_minus treats apart.
+  if (deficits.sine <= deficit_difference || deficits.cosine <= deficit_difference) {
+    return std::nullopt;
+  }
+  const Uint128 factor = 0 - deficits.sine;  // 1 - deficit, as one_minus has it
+  const Uint128 product = multiply_fractions_short(r.significand, factor);
+  const Scaled sine_of_r = (product >> 127) != 0 ? Scaled{r.negative, r.exponent, product}
+                                                 : Scaled{r.negative, r.exponent - 1, product << 1};
+  const Scaled cosine_of_r = one_minus(deficits.cosine);
+  if (!rounds_alike(sine_of_r.significand) || !rounds_alike(cosine_of_r.significand)) {
+    return std::nullopt;
+  }
+  return placed(reduction.reduced.quadrant, sine_of_r, cosine_of_r, angle.negative());
+}
 
 Model::CosineSine Model::cosine_sine(Extended angle) {
   const AngleRange range = angle_range(angle.sign_exponent(), angle.significand());

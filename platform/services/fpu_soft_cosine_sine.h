@@ -1,0 +1,18 @@
+// The two evaluations behind the soft model's cosine and sine, for an angle of magnitude at most
+// 2^31. The full-width one is the model's definition. The short-width one keeps 96 of the
+// series' 128 bits, which costs half the 32 × 32-bit products where a word is 32 bits, and gives
+// a result only where it can vouch that the full width would round to the same bits; the model
+// takes it there and falls back to the full width otherwise. Both are here so that the tests can
+// hold them to each other.
+#pragma once
+
+#include <optional>
+
+#include "platform/services/fpu_soft.h"
+
+namespace fpu::soft {
+
+Model::CosineSine cosine_sine_full_width(Extended angle);
+std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle);
+
+}  // namespace fpu::soft
