@@ -13,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/machine/breaks.h"
 #include "platform/screen/screen.h"
 #include "platform/system/first_break.h"
 #include "platform/system/terminal.h"
@@ -66,6 +67,7 @@ void Console::start(const StandardStreams& streams) {
   output_ =
       Output{streams.output, is_character_device(streams.output), is_terminal(streams.output)};
   error_ = Output{streams.error, is_character_device(streams.error), is_terminal(streams.error)};
+  error_only_on_screen_.clear();
   output_used_ = 0;
 
   input_fd_ = streams.input;
@@ -174,6 +176,9 @@ void Console::emit(const Output& output, std::string_view bytes) {
   // A terminal under a display shows console text only through the picture: written to the
   // terminal too it would land at random among the picture's cells.
   if (screen_.graphics() && output.terminal && display_kind_ != DisplayChoice::none) {
+    if (&output == &error_) {
+      error_only_on_screen_.add(bytes);
+    }
     return;
   }
   write_all(output.fd, bytes);
@@ -183,8 +188,16 @@ bool Console::error_shown_only_on_screen() const {
   return error_.terminal && display_kind_ != DisplayChoice::none;
 }
 
-void Console::write_error(std::string_view bytes) {
-  write_all(error_.fd, bytes);
+void Console::write_error_shown_only_on_screen() {
+  if (error_only_on_screen_.empty()) {
+    return;
+  }
+  // A screenful, less the row the shell's prompt takes after it.
+  winsize size{};
+  const std::size_t rows =
+      ioctl(error_.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 1 ? size.ws_row - 1 : 23;
+  write_all(error_.fd, error_only_on_screen_.last(rows));
+  error_only_on_screen_.clear();
 }
 
 int Console::read_character() {
@@ -310,11 +323,15 @@ bool Console::fill() {
   if (typing_on_display_) {
     got = static_cast<ssize_t>(read_typed_line());
   } else {
+    terminal_.take_back();
     terminal_.line_mode();
     show(Moment::line_read);
     do {
       got = ::read(input_fd_, input_buffer_.data(), buffer_size);
     } while (got < 0 && errno == EINTR && first_break() == 0);
+    if (got <= 0 && input_kind_ == InputKind::terminal && terminal_hung_up(input_fd_)) {
+      break_on_hang_up();
+    }
     // The terminal echoed the line; the screen shows the echo too.
     if (got > 0 && input_kind_ == InputKind::terminal && screen_.graphics()) {
       for (ssize_t i = 0; i < got; ++i) {
@@ -412,8 +429,7 @@ bool Console::look_for_key() {
       }
       return display_key_ != no_key;
     case Keyboard::terminal:
-      terminal_.key_mode();
-      return bytes_waiting(input_fd_);
+      return key_on_terminal();
     case Keyboard::file:
     case Keyboard::pipe:
       take_split_line_feed();
@@ -423,6 +439,22 @@ bool Console::look_for_key() {
       // The line feed may have arrived between the two looks: it is still no key.
       take_split_line_feed();
       return more_input_arrived();
+  }
+  return false;
+}
+
+bool Console::key_on_terminal() {
+  // Continued in the background, the keys typed are another job's.
+  if (!terminal_.take_back()) {
+    return false;
+  }
+  terminal_.key_mode();
+  int count = 0;
+  if (ioctl(input_fd_, FIONREAD, &count) == 0) {
+    return count > 0;
+  }
+  if (errno == EIO) {
+    break_on_hang_up();  // the terminal hung up: no key will ever come
   }
   return false;
 }
@@ -462,13 +494,16 @@ void Console::wait_for_key(std::chrono::steady_clock::time_point deadline) {
       return;
     }
     Clock::duration wait = deadline - now;
-    if (asked) {
+    // Away from the terminal, its input is another job's: the program only looks, now and
+    // then, whether the terminal is its own again.
+    const bool away = terminal_.away();
+    if (asked || away) {
       wait = std::min<Clock::duration>(wait, look_while_waiting);
     }
     const timespec timeout = to_timespec(wait);
-    pollfd waiting{watched, POLLIN, 0};
+    pollfd waiting{away ? -1 : watched, POLLIN, 0};
     // A signal (a break, a resize, Ctrl+Z and back) ends the wait early, as a key does.
-    const int ready = ppoll(&waiting, watched >= 0 ? 1 : 0, &timeout, nullptr);
+    const int ready = ppoll(&waiting, waiting.fd >= 0 ? 1 : 0, &timeout, nullptr);
     if (ready > 0 && (waiting.revents & POLLIN) == 0) {
       watched = -1;  // hung up, or gone: nothing more will come on it, so it is only slept on
     }
@@ -496,16 +531,29 @@ void Console::wait_for_dismissal() {
   // picture follows the terminal's size meanwhile.
   terminal_.waiting_key_mode();
   for (;;) {
-    pollfd waiting{input_fd_, POLLIN, 0};
     constexpr int frame_milliseconds = 1000 / 30;
+    // Continued in the background: the keys typed are another job's.
+    if (!terminal_.take_back()) {
+      if (first_break() != 0) {
+        break;
+      }
+      poll(nullptr, 0, frame_milliseconds);
+      continue;
+    }
+    pollfd waiting{input_fd_, POLLIN, 0};
     const int ready = poll(&waiting, 1, frame_milliseconds);
     if (ready > 0 && (waiting.revents & POLLIN) != 0) {
       // A function key sends several bytes; they go together.
       char key[64];
-      [[maybe_unused]] const ssize_t got = ::read(input_fd_, key, sizeof key);
+      if (::read(input_fd_, key, sizeof key) <= 0 && terminal_hung_up(input_fd_)) {
+        break_on_hang_up();
+      }
       break;
     }
     if (ready > 0 || (ready < 0 && errno != EINTR) || first_break() != 0) {
+      if (terminal_hung_up(input_fd_)) {
+        break_on_hang_up();
+      }
       break;  // the terminal has gone, or a break is ending the program
     }
     show(Moment::holding);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/displays/display.h"
+#include "platform/system/last_lines.h"
 
 namespace host {
 
@@ -47,7 +48,9 @@ class Console {
   // Whether bytes for standard error were shown only on the screen (a terminal under a
   // display), so they must be written again once the normal screen is back.
   bool error_shown_only_on_screen() const;
-  void write_error(std::string_view bytes);
+  // Writes again the last screenful of what standard error showed only on the screen, once the
+  // terminal's normal screen is back, so that it stays in the scrollback.
+  void write_error_shown_only_on_screen();
 
   // The next input character, CR LF read as LF; -1 once input has ended, for good.
   int read_character();
@@ -78,6 +81,7 @@ class Console {
   int next_byte();
   bool fill();
   bool look_for_key();
+  bool key_on_terminal();
   // The descriptor that a key or more input arrives on, to wait on; -1 when there is none to
   // wait on, or when it cannot tell (a file never waits).
   int key_descriptor() const;
@@ -100,6 +104,7 @@ class Console {
 
   Output output_;
   Output error_;
+  LastLines error_only_on_screen_;
   std::array<char, buffer_size> output_buffer_{};
   std::size_t output_used_ = 0;
 

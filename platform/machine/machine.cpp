@@ -14,6 +14,8 @@ namespace host {
 namespace {
 
 Machine the_machine;
+// Set once the picture that a break ends the run on is saved (or was, just before it).
+volatile bool break_picture_saved = false;
 
 // The host's own lines, on standard error; on a terminal that shows the picture they wait for
 // the normal screen, where they stay.
@@ -42,13 +44,26 @@ void save_screenshot() {
 
 [[noreturn]] void end_run_on_break(bool picture_saved) {
   hold_breaks();
+  break_picture_saved = picture_saved;
+  note_break_progress();
   Machine& m = the_machine;
   m.terminal.restore();
+  note_break_progress();
   if (!picture_saved) {
     save_screenshot();
+    break_picture_saved = true;
     m.terminal.restore();
+    note_break_progress();
+  }
+  if (m.console.error_shown_only_on_screen()) {
+    m.console.write_error_shown_only_on_screen();
   }
   end_as_signal(first_break());
+}
+
+// Whether a break that ends the run now still owes the screenshot of its picture.
+bool break_picture_owed() {
+  return the_machine.screen.graphics() && !break_picture_saved;
 }
 
 void start(const Settings& settings, const StandardStreams& streams) {
@@ -63,7 +78,14 @@ void start(const Settings& settings, const StandardStreams& streams) {
   m.console.start(streams);
   m.fault_report.clear();
   m.screenshot_failure_reported = false;
+  break_picture_saved = false;
   install_break_handlers(m.terminal);
+  set_stuck_break_line(streams.error,
+                       settings.screenshot.empty()
+                           ? std::string{}
+                           : "hypotrochoid: cannot write screenshot " + settings.screenshot +
+                                 ": the program was stuck on its way out after a break\n",
+                       break_picture_owed);
 }
 
 void attach(std::unique_ptr<Display> display, DisplayChoice kind) {
@@ -122,9 +144,10 @@ void power_off(int status) {
   }
   m.display.reset();
   m.terminal.restore();
-  // The report was drawn in the picture only; the terminal's scrollback keeps it.
-  if (!m.fault_report.empty() && m.console.error_shown_only_on_screen()) {
-    m.console.write_error(m.fault_report);
+  // The report, and any line before it, was drawn in the picture only; the terminal's
+  // scrollback keeps them.
+  if (m.console.error_shown_only_on_screen()) {
+    m.console.write_error_shown_only_on_screen();
   }
   if (first_break() != 0) {
     end_run_on_break(true);
