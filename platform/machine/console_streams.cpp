@@ -363,6 +363,7 @@ std::size_t Console::read_typed_line() {
     while (key == no_key && first_break() == 0) {
       show(Moment::line_read);
       key = display_->next_key(screen_, true);
+      notice_hang_up();
     }
     if (key < 0) {
       return length;
@@ -459,6 +460,12 @@ bool Console::key_on_terminal() {
   return false;
 }
 
+void Console::notice_hang_up() {
+  if (input_kind_ == InputKind::terminal && terminal_hung_up(input_fd_)) {
+    break_on_hang_up();
+  }
+}
+
 int Console::key_descriptor() const {
   switch (keyboard_) {
     case Keyboard::terminal:
@@ -507,6 +514,9 @@ void Console::wait_for_key(std::chrono::steady_clock::time_point deadline) {
     if (ready > 0 && (waiting.revents & POLLIN) == 0) {
       watched = -1;  // hung up, or gone: nothing more will come on it, so it is only slept on
     }
+    if (keyboard_ != Keyboard::terminal) {
+      notice_hang_up();  // the terminal's own key test notices it already
+    }
     show(Moment::plotting);
   }
 }
@@ -524,6 +534,7 @@ void Console::wait_for_dismissal() {
     while (display_->next_key(screen_, false) >= 0) {
     }
     while (display_->next_key(screen_, true) == no_key && first_break() == 0) {
+      notice_hang_up();
     }
     return;
   }

@@ -82,6 +82,9 @@ class Console {
   bool fill();
   bool look_for_key();
   bool key_on_terminal();
+  // While a display's keyboard types, input may still be a terminal, and it may hang up: that
+  // is a break too. Looked at where the console waits.
+  void notice_hang_up();
   // The descriptor that a key or more input arrives on, to wait on; -1 when there is none to
   // wait on, or when it cannot tell (a file never waits).
   int key_descriptor() const;
