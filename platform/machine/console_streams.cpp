@@ -194,9 +194,10 @@ void Console::write_error_shown_only_on_screen() {
   }
   // A screenful, less the row the shell's prompt takes after it.
   winsize size{};
+  constexpr std::size_t usual_rows = 24;
   const std::size_t rows =
-      ioctl(error_.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 1 ? size.ws_row - 1 : 23;
-  write_all(error_.fd, error_only_on_screen_.last(rows));
+      ioctl(error_.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : usual_rows;
+  write_all(error_.fd, error_only_on_screen_.last(rows > 1 ? rows - 1 : 1));
   error_only_on_screen_.clear();
 }
 

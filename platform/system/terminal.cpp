@@ -273,6 +273,11 @@ bool Terminal::take_back() noexcept {
   if (!away_ || given_back_) {
     return !away_;
   }
+  // Looked at first without holding signals off: while the program is in the background, it is
+  // asked again at every key test.
+  if (!in_foreground(saved_ ? input_ : output_)) {
+    return false;
+  }
   const AllSignalsHeld held;
   if (!away_ || given_back_ || !in_foreground(saved_ ? input_ : output_)) {
     return !away_;
