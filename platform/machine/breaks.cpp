@@ -270,14 +270,15 @@ void install_break_handlers(Terminal& terminal) {
   program_thread = pthread_self();
   make_watch();
   // Without SA_RESTART: a read or a wait that a break interrupts returns, so that the program's
-  // flow sees the break at once. So too for a read or a change of the terminal in the
-  // background: continued, the program looks again whether it is its turn.
+  // flow sees the break at once. So too for a stop: a frame cut short is not finished on the
+  // shell's screen, and a read or a change of the terminal made in the background is tried
+  // again only once the program has looked whether it is its turn.
   for (const int signal_number : break_signals) {
     install(signal_number, on_break, 0);
   }
-  install(SIGTSTP, on_stop, SA_RESTART);
-  install(SIGTTIN, on_stop, 0);
-  install(SIGTTOU, on_stop, 0);
+  for (const int signal_number : stop_signals) {
+    install(signal_number, on_stop, 0);
+  }
   for (const int signal_number : fault_signals) {
     install_fault(signal_number);
   }

@@ -191,6 +191,18 @@ void Terminal::leave_alternate_screen() {
   write_held_lines();
 }
 
+bool Terminal::write_to_alternate_screen(std::string_view bytes) {
+  while (!bytes.empty() && on_alternate_screen()) {
+    const ssize_t written = ::write(output_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Terminal::write_line_after_picture(int fd, std::string_view line) {
   if (!alternate_screen_ || given_back_) {
     write_all(fd, line);

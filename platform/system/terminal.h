@@ -39,6 +39,11 @@ class Terminal {
     return alternate_screen_ != 0 && away_ == 0 && given_back_ == 0;
   }
 
+  // Writes a frame to the alternate screen for as long as it is the program's: a stop or a break
+  // that comes meanwhile cuts it short, so that the rest does not land on the shell's screen.
+  // False when the terminal takes no more.
+  bool write_to_alternate_screen(std::string_view bytes);
+
   // Writes a line of the host's own to `fd` now or, while the alternate screen is up, once the
   // normal screen is back: written into the picture it would be lost with it.
   void write_line_after_picture(int fd, std::string_view line);

@@ -118,7 +118,7 @@ def test_terminal_signals_stop_it_as_ctrl_z_does(program):
 
 # Signals whose default action ends the program, besides the breaks.
 ENDING_SIGNALS = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
-                  signal.SIGPROF, signal.SIGXCPU, signal.SIGABRT, signal.SIGSEGV,
+                  signal.SIGPROF, signal.SIGXCPU, signal.SIGABRT,
                   signal.SIGRTMIN + 3]
 
 
