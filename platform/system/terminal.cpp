@@ -174,6 +174,12 @@ void Terminal::enter_alternate_screen() {
     return;
   }
   alternate_screen_ = 1;
+  // Started in the background: stopped as a change of the modes would stop it, so that the
+  // picture is not drawn over the shell's screen; it is drawn once the program is continued in
+  // the foreground.
+  if (!away_ && !in_foreground(output_)) {
+    raise(SIGTTOU);
+  }
   if (!away_) {
     write_all(output_, enter_sequence);
   }

@@ -98,6 +98,29 @@ def test_continued_in_the_background_it_leaves_the_terminal_alone(program):
         check_terminal_put_back(session, "bg and fg")
 
 
+def test_started_in_the_background_it_waits_for_the_foreground(program):
+    """Started with `&`, it stops before drawing over the shell's screen, as a program that
+    changes the terminal does; `fg` shows its first prompt."""
+    with Session(program, shell="dash") as session:
+        session.start_program("&")
+        session.wait_for(lambda: process_state(session) == "T", "the program stopped")
+        check(session.info("#{alternate_on}") == "0", "in the background, the picture is up")
+        check(not any("Circle ratio" in r for r in session.text_rows()),
+              "in the background, the prompt is drawn over the shell's screen")
+        session.shell("fg")
+        session.wait_for(lambda: session.text_rows()[0].startswith("Circle ratio"),
+                         "the first prompt after fg")
+        session.shell("3")
+        session.wait_for(lambda: any(r.startswith("Pen position") for r in session.text_rows()),
+                         "the second prompt")
+        session.shell("2")
+        wait_for_plot(session)
+        session.wait_for(lambda: session.in_key_mode(), "the key tests")
+        session.send("Enter")
+        check(session.finish_shell_checks() == 0, "status after fg")
+        check_terminal_put_back(session, "started in the background")
+
+
 def test_terminal_signals_stop_it_as_ctrl_z_does(program):
     for number in (signal.SIGTTIN, signal.SIGTTOU):
         what = signal.Signals(number).name
@@ -163,6 +186,8 @@ CASES = {
     "a_stopped_job_ends_on_a_signal": test_a_stopped_job_ends_on_a_signal,
     "continued_in_the_background_it_leaves_the_terminal_alone":
         test_continued_in_the_background_it_leaves_the_terminal_alone,
+    "started_in_the_background_it_waits_for_the_foreground":
+        test_started_in_the_background_it_waits_for_the_foreground,
     "terminal_signals_stop_it_as_ctrl_z_does": test_terminal_signals_stop_it_as_ctrl_z_does,
     "ending_signals_give_the_terminal_back": test_ending_signals_give_the_terminal_back,
     "error_lines_stay_on_the_normal_screen": test_error_lines_stay_on_the_normal_screen,
