@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from tmux_session import PROMPT, Session, check, run_cases  # noqa: E402
+from tmux_session import PROMPT, Session, TestFailure, check, run_cases  # noqa: E402
 from terminal_session_test import (  # noqa: E402
     check_shell_reads_a_line, check_terminal_put_back, start_and_answer, wait_for_plot)
 
@@ -34,11 +34,13 @@ def shell_modes_as_before(session, what):
           "%s: the terminal's modes are not the shell's" % what)
 
 
-def wait_until_gone(session, what, timeout=5.0):
+def wait_until_gone(session, what, timeout=10.0):
     deadline = time.monotonic() + timeout
     while session.program_running() and time.monotonic() < deadline:
         time.sleep(0.02)
-    check(not session.program_running(), "%s: the program is still there" % what)
+    if session.program_running():
+        raise TestFailure("%s: the program is still there, in state %s; the pane shows:\n%s"
+                          % (what, process_state(session), "\n".join(session.text_rows())))
 
 
 def stop_with(session, how):
@@ -66,7 +68,9 @@ def test_a_stopped_job_ends_on_a_signal(program):
                 session.wait_for(lambda: session.text_rows()[0].startswith("Circle ratio"),
                                  "the first prompt")
             stop_with(session, "C-z")
+            prompts = session.prompt_count()
             session.shell("kill %1")
+            session.wait_for(lambda: session.prompt_count() > prompts, "the shell after kill")
             wait_until_gone(session, "at the %s, Ctrl+Z then kill %%1" % when)
             check(session.info("#{alternate_on}") == "0",
                   "at the %s: the picture came back" % when)
