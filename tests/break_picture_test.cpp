@@ -126,10 +126,14 @@ TEST(BreakPicture, IsSavedWhenTheProgramIsStoppedAndContinuedOnItsWayOut) {
   }
 }
 
-// A run whose flow never gets to its break (held up somewhere, here on purpose) is ended by the
-// watch, with one line, no picture and no temporary file.
-TEST(BreakPicture, AStuckRunEndsWithALineThatSaysThePictureWasNotSaved) {
-  ScratchDirectory directory{"stuck_break"};
+// A run whose flow never gets to its break (held up somewhere, here on purpose: waiting on
+// what never comes, or spinning) is ended by the watch, with one line, no picture and no
+// temporary file.
+class StuckRun : public testing::TestWithParam<bool> {};
+
+TEST_P(StuckRun, EndsWithALineThatSaysThePictureWasNotSaved) {
+  const bool spinning = GetParam();
+  ScratchDirectory directory{spinning ? "spinning_break" : "waiting_break"};
   const std::string screenshot = directory.file("shot.png");
   const int error = testing_support::memory_file("error");
   const pid_t pid = fork();
@@ -139,9 +143,15 @@ TEST(BreakPicture, AStuckRunEndsWithALineThatSaysThePictureWasNotSaved) {
     host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
                    {STDIN_FILENO, STDOUT_FILENO, error});
     pc::_setvideomode(18);
+    // Should the watch not end it, this does, with another status.
+    std::signal(SIGALRM, SIG_DFL);
+    alarm(30);
     raise(SIGTERM);
-    for (;;) {
-      pause();  // stuck: no service call, no progress
+    // No service call, no progress.
+    for (volatile unsigned long spins = 0;; spins = spins + 1) {
+      if (!spinning) {
+        pause();
+      }
     }
   }
   int status = 0;
@@ -153,5 +163,10 @@ TEST(BreakPicture, AStuckRunEndsWithALineThatSaysThePictureWasNotSaved) {
   EXPECT_TRUE(directory.names().empty()) << "a screenshot or a temporary file was left";
   close(error);
 }
+
+INSTANTIATE_TEST_SUITE_P(WaitingOrSpinning, StuckRun, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string{info.param ? "Spinning" : "Waiting"};
+                         });
 
 }  // namespace

@@ -29,10 +29,15 @@ constexpr int ignored_signals[] = {SIGPIPE, SIGXFSZ};
 // Signals whose default action is to go on, or that cannot be caught.
 constexpr int harmless_signals[] = {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGKILL, SIGSTOP};
 
-// The watch over a break's end looks this often whether the program's flow has moved on; a
-// flow that has not in so many looks that the process itself was there to take is stuck.
+// The watch over a break's end looks this often whether the program's flow has moved on. The
+// flow is stuck when it has not for a second: a second of the processor's time spent getting
+// nowhere (spinning in a library), or a second of looks that the process was there to take,
+// nearly idle meanwhile (waiting on something that does not come). A busy machine or a stop
+// only slows the flow down: its looks come late, and it still uses the processor when it can.
 constexpr long watch_interval_nanoseconds = 50'000'000;
 constexpr int looks_until_stuck = 20;
+constexpr long long stuck_busy_nanoseconds = 1'000'000'000;
+constexpr long long idle_nanoseconds = 20'000'000;
 
 // What the handlers reach: the terminal to put back, the watch, and what a stuck run says.
 Terminal* break_terminal = nullptr;
@@ -42,6 +47,7 @@ int watch_signal = 0;
 std::atomic<unsigned> break_progress{0};
 unsigned progress_seen = 0;
 int looks_without_progress = 0;
+long long processor_at_progress = 0;
 int stuck_line_fd = -1;
 std::string stuck_line;
 bool (*stuck_picture_owed)() = nullptr;
@@ -101,6 +107,13 @@ void on_fatal(int signal_number) {
   end_as_signal(signal_number);
 }
 
+// The processor time the process has used so far. Safe in a signal handler.
+long long processor_nanoseconds() noexcept {
+  timespec used{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return static_cast<long long>(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
+}
+
 // A look of the watch. A look that comes late, after the process was stopped or kept off the
 // processor, does not count: the flow had no time to move on.
 void on_watch(int signal_number, siginfo_t* info, void* /*context*/) {
@@ -114,11 +127,18 @@ void on_watch(int signal_number, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
   const bool late = timer_getoverrun(watch_timer) > 0;
   const unsigned progress = break_progress.load(std::memory_order_relaxed);
+  const long long processor = processor_nanoseconds();
   if (progress != progress_seen) {
     progress_seen = progress;
     looks_without_progress = 0;
-  } else if (!late && ++looks_without_progress >= looks_until_stuck) {
-    end_stuck_break();
+    processor_at_progress = processor;
+  } else {
+    const long long busy = processor - processor_at_progress;
+    looks_without_progress += late ? 0 : 1;
+    if (busy >= stuck_busy_nanoseconds ||
+        (looks_without_progress >= looks_until_stuck && busy < idle_nanoseconds)) {
+      end_stuck_break();
+    }
   }
   errno = saved_errno;
 }
@@ -127,6 +147,9 @@ bool start_watch() noexcept {
   if (!watch_timer_made) {
     return false;
   }
+  progress_seen = break_progress.load(std::memory_order_relaxed);
+  looks_without_progress = 0;
+  processor_at_progress = processor_nanoseconds();
   itimerspec looks{};
   looks.it_value.tv_nsec = watch_interval_nanoseconds;
   looks.it_interval.tv_nsec = watch_interval_nanoseconds;
