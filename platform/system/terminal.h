@@ -83,8 +83,8 @@ class Terminal {
   int input_ = -1;
   int output_ = -1;
   bool saved_ = false;
-  // What the program asked for, set before the terminal is changed: a handler that takes the
-  // terminal back after a stop sets this, whatever it interrupted.
+  // What the program asked for, recorded before the terminal is changed: a handler that takes
+  // the terminal back after a stop applies it, whatever it interrupted.
   volatile std::sig_atomic_t mode_ = static_cast<std::sig_atomic_t>(Mode::lines);
   termios original_{};
   volatile std::sig_atomic_t modes_changed_ = 0;
