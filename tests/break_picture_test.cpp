@@ -15,6 +15,7 @@
 
 #include "platform/machine/settings.h"
 #include "platform/services/graphics.h"
+#include "platform/services/run_start.h"
 #include "tests/file_bytes.h"
 #include "tests/machine_fixture.h"
 #include "tests/png_reader.h"
@@ -140,8 +141,8 @@ TEST_P(StuckRun, EndsWithALineThatSaysThePictureWasNotSaved) {
   if (pid == 0) {
     host::Settings settings;
     settings.screenshot = screenshot;
-    host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
-                   {STDIN_FILENO, STDOUT_FILENO, error});
+    runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
+                       {STDIN_FILENO, STDOUT_FILENO, error});
     pc::_setvideomode(18);
     // Should the watch not end it, this does, with another status.
     std::signal(SIGALRM, SIG_DFL);

@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/machine/screenshot.h"
 #include "platform/system/first_break.h"
 #include "platform/system/terminal.h"
 
@@ -39,8 +38,10 @@ constexpr int looks_until_stuck = 20;
 constexpr long long stuck_busy_nanoseconds = 1'000'000'000;
 constexpr long long idle_nanoseconds = 20'000'000;
 
-// What the handlers reach: the terminal to put back, the watch, and what a stuck run says.
+// What the handlers reach: the terminal to put back, the files to remove, the watch, and what a
+// stuck run says.
 Terminal* break_terminal = nullptr;
+void (*remove_unfinished_files)() noexcept = nullptr;
 timer_t watch_timer{};
 bool watch_timer_made = false;
 int watch_signal = 0;
@@ -81,6 +82,12 @@ sigset_t breaks_and_stops() noexcept {
   return set;
 }
 
+void remove_unfinished() noexcept {
+  if (remove_unfinished_files != nullptr) {
+    remove_unfinished_files();
+  }
+}
+
 void give_back_terminal() noexcept {
   if (break_terminal != nullptr) {
     break_terminal->give_back();
@@ -90,7 +97,7 @@ void give_back_terminal() noexcept {
 // The program's flow has not ended the break and is getting nowhere: it ends here, without
 // the screenshot, saying so.
 [[noreturn]] void end_stuck_break() noexcept {
-  remove_unfinished_screenshot();
+  remove_unfinished();
   give_back_terminal();
   if (!stuck_line.empty() && stuck_picture_owed != nullptr && stuck_picture_owed()) {
     write_briefly(stuck_line_fd, stuck_line);
@@ -102,7 +109,7 @@ void on_fatal(int signal_number) {
   if (first_break() != 0) {
     return;  // a break is ending the run already, with its own status
   }
-  remove_unfinished_screenshot();
+  remove_unfinished();
   give_back_terminal();
   end_as_signal(signal_number);
 }
@@ -162,7 +169,7 @@ void begin_break(int signal_number) noexcept {
   if (record_break(signal_number)) {
     give_back_terminal();
     if (!start_watch()) {
-      remove_unfinished_screenshot();
+      remove_unfinished();
       end_as_signal(signal_number);
     }
   }
@@ -212,7 +219,7 @@ void on_stop(int signal_number) {
 
 // A fault of the program's: the terminal back, then whatever handled it before.
 void on_fault(int signal_number, siginfo_t* info, void* /*context*/) {
-  remove_unfinished_screenshot();
+  remove_unfinished();
   give_back_terminal();
   sigaction(signal_number, &fault_previous[signal_number], nullptr);
   // A fault raised by an instruction is raised again when it runs again; a sent one is sent
@@ -288,8 +295,9 @@ void make_watch() {
 
 }  // namespace
 
-void install_break_handlers(Terminal& terminal) {
-  break_terminal = &terminal;
+void install_break_handlers(const BreakCleanUp& clean_up) {
+  break_terminal = clean_up.terminal;
+  remove_unfinished_files = clean_up.remove_unfinished_files;
   program_thread = pthread_self();
   make_watch();
   // Without SA_RESTART: a read or a wait that a break interrupts returns, so that the program's

@@ -34,11 +34,20 @@ def shell_modes_as_before(session, what):
           "%s: the terminal's modes are not the shell's" % what)
 
 
+def ended(session):
+    """Gone, or a zombie that the shell has yet to reap: bash may reap a job it killed while
+    stopped only at its next prompt."""
+    try:
+        return not session.program_running() or process_state(session) == "Z"
+    except FileNotFoundError:
+        return True
+
+
 def wait_until_gone(session, what, timeout=10.0):
     deadline = time.monotonic() + timeout
-    while session.program_running() and time.monotonic() < deadline:
+    while not ended(session) and time.monotonic() < deadline:
         time.sleep(0.02)
-    if session.program_running():
+    if not ended(session):
         raise TestFailure("%s: the program is still there, in state %s; the pane shows:\n%s"
                           % (what, process_state(session), "\n".join(session.text_rows())))
 
