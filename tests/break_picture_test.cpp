@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <set>
@@ -51,7 +52,9 @@ class BusyProcessor {
       const pid_t pid = fork();
       if (pid == 0) {
         alarm(60);
-        for (volatile unsigned long spin = 0;; spin = spin + 1) {
+        std::atomic<unsigned long> spins{0};
+        for (;;) {
+          spins.fetch_add(1, std::memory_order_relaxed);
         }
       }
       loops_.push_back(pid);
@@ -149,7 +152,9 @@ TEST_P(StuckRun, EndsWithALineThatSaysThePictureWasNotSaved) {
     alarm(30);
     raise(SIGTERM);
     // No service call, no progress.
-    for (volatile unsigned long spins = 0;; spins = spins + 1) {
+    std::atomic<unsigned long> spins{0};
+    for (;;) {
+      spins.fetch_add(1, std::memory_order_relaxed);
       if (!spinning) {
         pause();
       }
