@@ -1,4 +1,4 @@
-"""Figure 9: from SIGTERM during the plot to the end of the process, on the none display at max
+"""Figure 10: from SIGTERM during the plot to the end of the process, on the none display at max
 speed with a screenshot set, so the break's picture is written on the way out; the whole
 process timed from outside. Every run's screenshot must hold the plot (a picture larger than the
 questions' one, which the clear wrote before it)."""
@@ -12,7 +12,7 @@ import time
 from benchmark_rows import Row, failed, milliseconds
 from program_process import environment, plotting
 
-FIGURE = "9 break to exit"
+FIGURE = "10 break to exit"
 TARGET = "max <= 50 ms, picture saved"
 RUNS = 20
 
