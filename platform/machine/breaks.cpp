@@ -49,6 +49,7 @@ std::atomic<unsigned> break_progress{0};
 unsigned progress_seen = 0;
 int looks_without_progress = 0;
 long long processor_at_progress = 0;
+long long last_look = 0;
 int stuck_line_fd = -1;
 std::string stuck_line;
 bool (*stuck_picture_owed)() = nullptr;
@@ -114,11 +115,24 @@ void on_fatal(int signal_number) {
   end_as_signal(signal_number);
 }
 
+long long nanoseconds_of(clockid_t clock) noexcept {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // The processor time the process has used so far. Safe in a signal handler.
 long long processor_nanoseconds() noexcept {
-  timespec used{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-  return static_cast<long long>(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
+  return nanoseconds_of(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// Whether this look comes well after the one before: the process was not there to take the
+// looks between (stopped, or kept off the processor). Safe in a signal handler.
+bool look_is_late() noexcept {
+  const long long now = nanoseconds_of(CLOCK_MONOTONIC);
+  const bool late = now - last_look > watch_interval_nanoseconds * 3 / 2;
+  last_look = now;
+  return late;
 }
 
 // A look of the watch. A look that comes late, after the process was stopped or kept off the
@@ -132,7 +146,7 @@ void on_watch(int signal_number, siginfo_t* info, void* /*context*/) {
     return;
   }
   const int saved_errno = errno;
-  const bool late = timer_getoverrun(watch_timer) > 0;
+  const bool late = look_is_late();
   const unsigned progress = break_progress.load(std::memory_order_relaxed);
   const long long processor = processor_nanoseconds();
   if (progress != progress_seen) {
@@ -157,6 +171,7 @@ bool start_watch() noexcept {
   progress_seen = break_progress.load(std::memory_order_relaxed);
   looks_without_progress = 0;
   processor_at_progress = processor_nanoseconds();
+  last_look = nanoseconds_of(CLOCK_MONOTONIC);
   itimerspec looks{};
   looks.it_value.tv_nsec = watch_interval_nanoseconds;
   looks.it_interval.tv_nsec = watch_interval_nanoseconds;
