@@ -279,9 +279,13 @@ void install_fault(int signal_number) {
   sigaction(signal_number, &action, nullptr);
 }
 
-// Every other signal whose default action ends the process.
+// Every other signal whose default action ends the process, while it has that action: one
+// ignored at start stays ignored, and one that a library handles (a fuzzer's timer, say) keeps
+// its handler.
 void install_fatal(int signal_number) {
-  if (ignored_at_start(signal_number)) {
+  struct sigaction previous {};
+  if (sigaction(signal_number, nullptr, &previous) != 0 ||
+      (previous.sa_handler != SIG_DFL && previous.sa_handler != on_fatal)) {
     return;
   }
   struct sigaction action {};
