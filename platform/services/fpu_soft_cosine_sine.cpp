@@ -68,31 +68,6 @@ constexpr std::uint64_t multiply_high(std::uint64_t a, std::uint64_t b) {
   return high_half(product(a, b));
 }
 
-struct Deficits {
-  Uint128 sine;    // 1 - sin(r)/r
-  Uint128 cosine;  // 1 - cos(r)
-};
-
-// Both series for r² a fraction of 2^128, side by side so that their chains of multiplications
-// overlap: 1 - r²c₁ + r⁴c₂ - ... as the amount by which it falls short of 1.
-Deficits series_deficits(Uint128 square) {
-  const auto square_high = high_half(square);
-  std::uint64_t sine_low = sine_tail[tail_terms - 1];
-  std::uint64_t cosine_low = cosine_tail[tail_terms - 1];
-  for (int n = tail_terms - 1; n-- > 0;) {
-    sine_low = sine_tail[n] - multiply_high(square_high, sine_low);
-    cosine_low = cosine_tail[n] - multiply_high(square_high, cosine_low);
-  }
-  Uint128 sine = Uint128{sine_low} << (128 - sine_tail_scale);
-  Uint128 cosine = cosine_head[head_terms] -
-                   multiply_fractions(square, Uint128{cosine_low} << (128 - cosine_tail_scale));
-  for (int n = head_terms; n-- > 0;) {
-    sine = sine_head[n] - multiply_fractions(square, sine);
-    cosine = cosine_head[n] - multiply_fractions(square, cosine);
-  }
-  return Deficits{multiply_fractions(square, sine), multiply_fractions(square, cosine)};
-}
-
 // 1 - deficit, for a deficit below one half.
 constexpr Scaled one_minus(Uint128 deficit) {
   if (deficit == 0) {
@@ -201,14 +176,40 @@ constexpr std::uint64_t multiply_high_short(std::uint64_t a, std::uint64_t b) {
   return a_high * b_high + ((a_high * (b & low_32)) >> 32) + (((a & low_32) * b_high) >> 32);
 }
 
-// The series as series_deficits has them, with the short products. Against the full width's:
+}  // namespace
+
+namespace cosine_sine_series {
+
+using namespace cosine_sine_constants;
+
+// Both series for r² a fraction of 2^128, side by side so that their chains of multiplications
+// overlap: 1 - r²c₁ + r⁴c₂ - ... as the amount by which it falls short of 1.
+Deficits full_width(Uint128 square) {
+  const auto square_high = high_half(square);
+  std::uint64_t sine_low = sine_tail[tail_terms - 1];
+  std::uint64_t cosine_low = cosine_tail[tail_terms - 1];
+  for (int n = tail_terms - 1; n-- > 0;) {
+    sine_low = sine_tail[n] - multiply_high(square_high, sine_low);
+    cosine_low = cosine_tail[n] - multiply_high(square_high, cosine_low);
+  }
+  Uint128 sine = Uint128{sine_low} << (128 - sine_tail_scale);
+  Uint128 cosine = cosine_head[head_terms] -
+                   multiply_fractions(square, Uint128{cosine_low} << (128 - cosine_tail_scale));
+  for (int n = head_terms; n-- > 0;) {
+    sine = sine_head[n] - multiply_fractions(square, sine);
+    cosine = cosine_head[n] - multiply_fractions(square, cosine);
+  }
+  return Deficits{multiply_fractions(square, sine), multiply_fractions(square, cosine)};
+}
+
+// With the short products. Against the full width's:
 // each step's product differs from the full one by less than 2^34 + 8 units of 2^-128, and a
 // difference already made is multiplied by r² < 1, so the eight steps of the cosine's head
 // (seven of the sine's) differ by less than 2^37 + 64; the tail's five steps by less than 20 of
 // its units, below 2^29 once in the head's; and a square short by less than 2^34 + 5 moves each
 // deficit by less than that (the deficits grow by at most half as fast as r²). In all, the
-// deficits differ by less than 2^38.
-Deficits series_deficits_short(Uint128 square) {
+// deficits differ by less than short_width_difference.
+Deficits short_width(Uint128 square) {
   const auto square_high = high_half(square);
   std::uint64_t sine_low = sine_tail[tail_terms - 1];
   std::uint64_t cosine_low = cosine_tail[tail_terms - 1];
@@ -227,7 +228,11 @@ Deficits series_deficits_short(Uint128 square) {
   return Deficits{multiply_fractions_short(square, sine), multiply_fractions_short(square, cosine)};
 }
 
-constexpr Uint128 deficit_difference = Uint128{1} << 38;
+}  // namespace cosine_sine_series
+
+namespace {
+
+using cosine_sine_series::Deficits;
 
 // How far a short-width significand may lie from the full width's: the cosine's differs by its
 // deficit's difference; the sine's by that and the short product's shortfall, doubled when
@@ -235,6 +240,9 @@ constexpr Uint128 deficit_difference = Uint128{1} << 38;
 // from its whole rounds as the full width's does, to the same bits with the same inexactness;
 // one whose product normalised the other way lies within it of 0 or of the whole.
 constexpr std::uint64_t rounding_margin = std::uint64_t{1} << 40;
+constexpr Uint128 short_product_shortfall = (Uint128{1} << 34) + 5;
+static_assert(rounding_margin >
+              2 * (cosine_sine_series::short_width_difference + short_product_shortfall) + 2);
 
 constexpr bool rounds_alike(Uint128 significand) {
   const std::uint64_t low = low_half(significand);
@@ -306,7 +314,7 @@ Model::CosineSine cosine_sine_full_width(Extended angle) {
     square =
         shift_right(multiply_exactly(r.significand, r.significand).high, reduction.square_shift);
   }
-  const Deficits deficits = series_deficits(square);
+  const Deficits deficits = cosine_sine_series::full_width(square);
   const Scaled sine_of_r = r.significand == 0 ? r : multiply(r, one_minus(deficits.sine));
   return placed(reduction.reduced.quadrant, sine_of_r, one_minus(deficits.cosine),
                 angle.negative());
@@ -323,9 +331,10 @@ std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle) {
   }
   const Uint128 square =
       shift_right(multiply_fractions_short(r.significand, r.significand), reduction.square_shift);
-  const Deficits deficits = series_deficits_short(square);
+  const Deficits deficits = cosine_sine_series::short_width(square);
   // Deficits this small may be zero at full width, which one_minus treats apart.
-  if (deficits.sine <= deficit_difference || deficits.cosine <= deficit_difference) {
+  if (deficits.sine <= cosine_sine_series::short_width_difference ||
+      deficits.cosine <= cosine_sine_series::short_width_difference) {
     return std::nullopt;
   }
   const Uint128 factor = 0 - deficits.sine;  // 1 - deficit, as one_minus has it
