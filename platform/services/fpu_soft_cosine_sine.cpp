@@ -314,18 +314,7 @@ Model::CosineSine placed(unsigned quadrant, const Scaled& sine_of_r, const Scale
   return Model::CosineSine{rounded(cosine), rounded(sine)};
 }
 
-Model::CosineSine cosine_sine_within_range(Extended angle) {
-  if constexpr (wide_by_halves) {
-    if (const auto short_width = cosine_sine_short_width(angle)) [[likely]] {
-      return *short_width;
-    }
-  }
-  return cosine_sine_full_width(angle);
-}
-
-}  // namespace
-
-Model::CosineSine cosine_sine_full_width(Extended angle) {
+Model::CosineSine at_full_width(Extended angle) {
   if (angle.significand() == 0) {
     return Model::CosineSine{Extended{1}, angle};
   }
@@ -342,7 +331,7 @@ Model::CosineSine cosine_sine_full_width(Extended angle) {
                 angle.negative());
 }
 
-std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle) {
+std::optional<Model::CosineSine> at_short_width(Extended angle) {
   if (angle.significand() == 0) {
     return std::nullopt;
   }
@@ -367,6 +356,25 @@ std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle) {
     return std::nullopt;
   }
   return placed(reduction.reduced.quadrant, sine_of_r, cosine_of_r, angle.negative());
+}
+
+Model::CosineSine cosine_sine_within_range(Extended angle) {
+  if constexpr (wide_by_halves) {
+    if (const auto short_width = at_short_width(angle)) [[likely]] {
+      return *short_width;
+    }
+  }
+  return at_full_width(angle);
+}
+
+}  // namespace
+
+Model::CosineSine cosine_sine_full_width(Extended angle) {
+  return at_full_width(angle);
+}
+
+std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle) {
+  return at_short_width(angle);
 }
 
 Model::CosineSine Model::cosine_sine(Extended angle) {
