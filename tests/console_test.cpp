@@ -25,6 +25,7 @@
 #include "platform/machine/pace.h"
 #include "platform/services/console.h"
 #include "platform/services/fpu.h"
+#include "tests/case_name.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -377,7 +378,10 @@ TEST_P(ScanfOverflow, EndsTheProgramWithTheOverflowFault) {
 INSTANTIATE_TEST_SUITE_P(Table, ScanfOverflow,
                          testing::Values("1e308", "-3.4028236e38",
                                          // halfway to 2^128: rounds to even, beyond
-                                         "3.4028235677973366e38"));
+                                         "3.4028235677973366e38"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return testing_support::text_name(info.param);
+                         });
 
 // --- waiting for input ---
 
@@ -554,7 +558,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"%s!", "hi", "hi!"}, PrintCase{"[%s] [%s]", "x", "[x] [x]"},
                     PrintCase{"%s", "", ""}, PrintCase{"%s", "a\nb", "a\r\nb"},
                     PrintCase{"%s", "50%%", "50%%"},
-                    PrintCase{"Circle ratio (>=1: ", nullptr, "Circle ratio (>=1: "}));
+                    PrintCase{"Circle ratio (>=1: ", nullptr, "Circle ratio (>=1: "}),
+    [](const testing::TestParamInfo<PrintCase>& info) {
+      const PrintCase& c = info.param;
+      return testing_support::text_name(c.format) +
+             (c.argument == nullptr ? "" : "_of_" + testing_support::text_name(c.argument));
+    });
 
 TEST(Output, ToAFileWaitsInTheBufferUntilFlushed) {
   MachineRun run{""};
@@ -743,7 +752,10 @@ TEST_P(KeyAfterTests, TheTestAfterTheChosenNumberReportsAKey) {
   EXPECT_EQ(pc::kbhit(), 255) << "test " << passes + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyAfterTests, testing::Values(0, 1, 3, 20));
+INSTANTIATE_TEST_SUITE_P(Table, KeyAfterTests, testing::Values(0, 1, 3, 20),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "After" + std::to_string(info.param);
+                         });
 
 // --- the pace ---
 

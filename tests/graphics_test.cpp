@@ -11,6 +11,7 @@
 
 #include "platform/services/console.h"
 #include "platform/services/graphics.h"
+#include "tests/case_name.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -240,7 +241,11 @@ INSTANTIATE_TEST_SUITE_P(Table, VideoConfig,
                                          ModeRecord{Adapter::ega64, 16, 640, 350, 80, 25, 4},
                                          ModeRecord{Adapter::ega64, 14, 640, 200, 80, 25, 16},
                                          ModeRecord{Adapter::ega64, 4, 320, 200, 40, 25, 4},
-                                         ModeRecord{Adapter::cga, 4, 320, 200, 40, 25, 4}));
+                                         ModeRecord{Adapter::cga, 4, 320, 200, 40, 25, 4}),
+                         [](const testing::TestParamInfo<ModeRecord>& info) {
+                           return std::string{adapter_name(info.param.adapter)} + "_mode" +
+                                  std::to_string(info.param.mode);
+                         });
 
 TEST(VideoConfig, AdaptersOfEachClassReportDifferentClasses) {
   std::set<std::int16_t> adapter_classes;
@@ -292,7 +297,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourCase{Adapter::vga, 4, 5, 3}, ColourCase{Adapter::vga, 4, -1, 3},
                     ColourCase{Adapter::cga, 4, 2, 2}, ColourCase{Adapter::cga, 4, 4, 3},
                     ColourCase{Adapter::ega64, 16, 4, 3}, ColourCase{Adapter::ega64, 16, 15, 3},
-                    ColourCase{Adapter::ega64, 14, 15, 15}));
+                    ColourCase{Adapter::ega64, 14, 15, 15}),
+    [](const testing::TestParamInfo<ColourCase>& info) {
+      return std::string{adapter_name(info.param.adapter)} + "_mode" +
+             std::to_string(info.param.mode) + "_colour" +
+             testing_support::number_name(info.param.requested);
+    });
 
 TEST(SetColor, ZeroIsAColourOfItsOwn) {
   MachineRun run{""};
@@ -496,7 +506,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SetPixelOffScreen,
                                          OffScreenCase{18, -32768, 32767}, OffScreenCase{4, 320, 0},
                                          OffScreenCase{4, 0, 200}, OffScreenCase{4, 320, 199},
                                          OffScreenCase{4, -1, -1}, OffScreenCase{16, 0, 350},
-                                         OffScreenCase{14, 0, 200}));
+                                         OffScreenCase{14, 0, 200}),
+                         [](const testing::TestParamInfo<OffScreenCase>& info) {
+                           return "mode" + std::to_string(info.param.mode) + "_x" +
+                                  testing_support::number_name(info.param.x) + "_y" +
+                                  testing_support::number_name(info.param.y);
+                         });
 
 // --- clearing and the start-up mode ---
 

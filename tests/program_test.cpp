@@ -392,7 +392,10 @@ TEST_P(LongNames, AreWrittenAsAnyOther) {
   EXPECT_EQ(directory.names(), std::set<std::string>{name});
 }
 
-INSTANTIATE_TEST_SUITE_P(UpToTheLongest, LongNames, testing::Values(248, 249, 254, 255));
+INSTANTIATE_TEST_SUITE_P(UpToTheLongest, LongNames, testing::Values(248, 249, 254, 255),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Length" + std::to_string(info.param);
+                         });
 
 struct HostAnswerCase {
   const char* argument;

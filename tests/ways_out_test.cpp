@@ -97,7 +97,21 @@ TEST_P(BreaksAtTheSlowestPace, EndTheRunWhileThePaceWaits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BreaksAtTheSlowestPace,
-                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& info) -> std::string {
+                           switch (info.param) {
+                             case SIGINT:
+                               return "Interrupt";
+                             case SIGTERM:
+                               return "Terminate";
+                             case SIGHUP:
+                               return "HangUp";
+                             case SIGQUIT:
+                               return "Quit";
+                             default:
+                               return "Signal" + std::to_string(info.param);
+                           }
+                         });
 
 TEST(Pace, AKeyThroughAPipeEndsThePlotWithoutWaitingForTheBatch) {
   const ProgramResult result = Program{{"HYPOTROCHOID_SPEED=1"}}
