@@ -2,7 +2,7 @@
 terminal emulator would do: sizes up to the largest a terminal can report, and storms of resize
 signals. What the program writes is read back whole.
 
-    pty_session_test.py PROGRAM CASE
+    pty_session_test.py --list | --program PROGRAM [CASE...]
 """
 
 import fcntl
@@ -15,6 +15,9 @@ import sys
 import termios
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from case_runner import CaseRunner  # noqa: E402
 
 
 class TestFailure(Exception):
@@ -166,24 +169,5 @@ def test_resize_signal_storm(program):
           "%d full redraws in %.1f s of resizes" % (redraws, seconds))
 
 
-CASES = {
-    "absurd_sizes": test_absurd_sizes,
-    "resize_signal_storm": test_resize_signal_storm,
-}
-
-
-def main(argv):
-    if len(argv) != 3 or argv[2] not in CASES:
-        print("usage: %s PROGRAM CASE, CASE one of: %s" % (argv[0], " ".join(sorted(CASES))))
-        return 2
-    try:
-        CASES[argv[2]](argv[1])
-    except TestFailure as failure:
-        print("FAILED: %s" % failure)
-        return 1
-    print("passed")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(CaseRunner(globals()).main())

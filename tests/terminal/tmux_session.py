@@ -88,6 +88,11 @@ def tmux_available():
     return shutil.which("tmux") is not None
 
 
+def tmux_missing():
+    """Why there can be no tmux session here, or None."""
+    return None if tmux_available() else "tmux is not installed"
+
+
 def skip_or_fail_without_tmux():
     """Exits: skipped without tmux, unless the run insists on the desktop tests."""
     if tmux_available():
@@ -281,19 +286,4 @@ class Session:
             time.sleep(0.05)
 
 
-def run_cases(cases, argv):
-    """`script PROGRAM CASE`: runs one case; exit status 0 when it passes."""
-    skip_or_fail_without_tmux()
-    if len(argv) != 3 or argv[2] not in cases:
-        print("usage: %s PROGRAM CASE, CASE one of: %s" % (argv[0], " ".join(sorted(cases))))
-        return 2
-    try:
-        cases[argv[2]](argv[1])
-    except TestFailure as failure:
-        print("FAILED: %s" % failure)
-        return 1
-    print("passed")
-    return 0
-
-
-__all__ = ["Session", "Cell", "check", "run_cases", "TestFailure", "PROMPT", "signal"]
+__all__ = ["Session", "Cell", "check", "tmux_missing", "TestFailure", "PROMPT", "signal"]

@@ -23,11 +23,16 @@ class Skip(Exception):
     """The desktop cannot be had here, and no one requires it."""
 
 
-def require_tools():
+def missing_tools():
+    """Why there can be no virtual desktop here, or None."""
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if not missing:
+    return "missing " + ", ".join(missing) if missing else None
+
+
+def require_tools():
+    message = missing_tools()
+    if message is None:
         return
-    message = "missing " + ", ".join(missing)
     if os.environ.get("HYPOTROCHOID_REQUIRE_DESKTOP_TESTS") == "1":
         raise RuntimeError(message + " (HYPOTROCHOID_REQUIRE_DESKTOP_TESTS=1)")
     raise Skip(message)

@@ -1,0 +1,25 @@
+# The Python test scripts name their cases themselves (tests/case_runner.py): the build asks a
+# script for its list when it configures and registers one test per case, PREFIX.CASE, that
+# runs SCRIPT --program PROGRAM CASE. A case added to the script is a test at the next build.
+#   hypotrochoid_python_cases(PREFIX SCRIPT PROGRAM program [PROPERTIES property value...])
+function(hypotrochoid_python_cases prefix script)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PROGRAM" "PROPERTIES")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${script} ${PROJECT_SOURCE_DIR}/tests/case_runner.py)
+  execute_process(COMMAND ${Python3_EXECUTABLE} -B ${script} --list
+                  OUTPUT_VARIABLE cases ERROR_VARIABLE why RESULT_VARIABLE listed)
+  if(NOT listed EQUAL 0)
+    message(FATAL_ERROR "${script} --list failed: ${why}")
+  endif()
+  string(REPLACE "\n" ";" cases "${cases}")
+  foreach(case IN LISTS cases)
+    if(case STREQUAL "")
+      continue()
+    endif()
+    add_test(NAME ${prefix}.${case}
+             COMMAND ${Python3_EXECUTABLE} ${script} --program ${arg_PROGRAM} ${case})
+    if(arg_PROPERTIES)
+      set_tests_properties(${prefix}.${case} PROPERTIES ${arg_PROPERTIES})
+    endif()
+  endforeach()
+endfunction()
