@@ -1,7 +1,11 @@
 // Names for the cases of parameterised tests, made from each case's own data, so that a test's
 // name says what it checks, reads the same after every build and can be picked with ctest -R.
-// A name holds only letters, digits and underscores, as googletest requires.
+// A name holds only letters, digits and underscores, as googletest requires. And the text of a
+// case's fields for its PrintTo, which a failure shows: googletest would otherwise print a C
+// string's address and a struct's bytes.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
@@ -99,6 +103,14 @@ inline std::string text_name(std::string_view text) {
     }
   }
   return name;
+}
+
+// A string as a failure shows it: quoted and escaped, or none for a null pointer.
+inline std::string quoted(const std::string& text) {
+  return testing::PrintToString(text);
+}
+inline std::string quoted(const char* text) {
+  return text == nullptr ? "none" : quoted(std::string{text});
 }
 
 }  // namespace testing_support

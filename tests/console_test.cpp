@@ -485,6 +485,10 @@ struct SplitCase {
   std::string rest;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name << ": second block " << testing_support::quoted(c.second_block);
+}
+
 class SplitLineEnd : public testing::TestWithParam<std::tuple<SplitCase, InputKind>> {};
 
 TEST_P(SplitLineEnd, IsJoinedAcrossTheBlocks) {
@@ -533,6 +537,11 @@ struct PrintCase {
   const char* argument;  // nullptr: the one-argument form
   std::string expected;
 };
+
+void PrintTo(const PrintCase& c, std::ostream* os) {
+  *os << "format " << testing_support::quoted(c.format) << ", argument "
+      << testing_support::quoted(c.argument);
+}
 
 class Printf : public testing::TestWithParam<PrintCase> {};
 
@@ -769,6 +778,10 @@ struct PaceCase {
   milliseconds after;
   std::optional<milliseconds> due;  // from the first key test; nullopt: at once
 };
+
+void PrintTo(const PaceCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.dots_per_second << " dots a second, " << c.dots << " drawn";
+}
 
 class PaceDue : public testing::TestWithParam<PaceCase> {};
 

@@ -39,6 +39,17 @@ const char* adapter_name(Adapter adapter) {
   return "?";
 }
 
+}  // namespace
+
+namespace host {
+// A failure shows an adapter by its name, not its bytes.
+static void PrintTo(Adapter adapter, std::ostream* os) {
+  *os << adapter_name(adapter);
+}
+}  // namespace host
+
+namespace {
+
 // The modes each adapter accepts.
 std::vector<std::int16_t> accepted_modes(Adapter adapter) {
   switch (adapter) {
@@ -183,6 +194,10 @@ struct ModeRecord {
   std::int16_t colours;
 };
 
+void PrintTo(const ModeRecord& c, std::ostream* os) {
+  *os << adapter_name(c.adapter) << " mode " << c.mode;
+}
+
 class VideoConfig : public testing::TestWithParam<ModeRecord> {};
 
 TEST_P(VideoConfig, FitsTheMode) {
@@ -271,6 +286,10 @@ struct ColourCase {
   std::int16_t selected;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* os) {
+  *os << adapter_name(c.adapter) << " mode " << c.mode << ", colour " << c.requested;
+}
+
 class SetColor : public testing::TestWithParam<ColourCase> {};
 
 TEST_P(SetColor, ClampsToTheHighestAndReturnsThePrevious) {
@@ -356,6 +375,12 @@ struct LineCase {
   Point to;
   Points expected;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name << ": " << adapter_name(c.adapter) << " mode " << c.mode << " from ("
+      << c.from.first << ", " << c.from.second << ") to (" << c.to.first << ", " << c.to.second
+      << ")";
+}
 
 class LineTo : public testing::TestWithParam<LineCase> {};
 
@@ -486,6 +511,10 @@ struct OffScreenCase {
   std::int16_t x;
   std::int16_t y;
 };
+
+void PrintTo(const OffScreenCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << " at (" << c.x << ", " << c.y << ")";
+}
 
 class SetPixelOffScreen : public testing::TestWithParam<OffScreenCase> {};
 

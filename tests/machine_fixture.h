@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/fpu.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/settings.h"
+#include "platform/services/fpu.h"
 #include "tests/file_bytes.h"
 
 namespace testing_support {
 
 enum class InputKind { file, pipe };
+
+inline void PrintTo(InputKind kind, std::ostream* os) {
+  *os << (kind == InputKind::file ? "file" : "pipe");
+}
 
 inline int memory_file(const char* name) {
   return memfd_create(name, 0);

@@ -81,6 +81,10 @@ struct FaultCase {
   int status;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name << ": replies " << testing::PrintToString(std::string{c.replies});
+}
+
 class Faults : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(Faults, EndTheRunWithTheReportAndTheStatus) {
@@ -173,6 +177,10 @@ struct AdapterCase {
   int height;
   std::uint32_t axes;  // colour of the axes, index 4 clamped to the mode's colours
 };
+
+void PrintTo(const AdapterCase& c, std::ostream* os) {
+  *os << "adapter " << c.adapter;
+}
 
 class Adapters : public testing::TestWithParam<AdapterCase> {};
 
@@ -270,6 +278,10 @@ struct RefusedCase {
   const char* why;
   std::function<bool(const fs::path& path)> untouched;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusedScreenshots : public testing::TestWithParam<RefusedCase> {};
 
@@ -402,6 +414,10 @@ struct HostAnswerCase {
   std::string (*expected)();
 };
 
+void PrintTo(const HostAnswerCase& c, std::ostream* os) {
+  *os << c.argument;
+}
+
 class HostAnswers : public testing::TestWithParam<HostAnswerCase> {};
 
 TEST_P(HostAnswers, AreWrittenOnStandardOutputAndEndWithZero) {
@@ -460,6 +476,10 @@ struct HostErrorCase {
   const char* setting;
   const char* variable;
 };
+
+void PrintTo(const HostErrorCase& c, std::ostream* os) {
+  *os << c.setting;
+}
 
 class HostErrors : public testing::TestWithParam<HostErrorCase> {};
 

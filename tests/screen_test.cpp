@@ -11,6 +11,13 @@
 #include "platform/screen/screen.h"
 #include "tests/case_name.h"
 
+namespace host {
+// A failure shows a mode by its number, not its bytes.
+static void PrintTo(const ScreenMode& mode, std::ostream* os) {
+  *os << "mode " << mode.number;
+}
+}  // namespace host
+
 namespace {
 
 using host::Screen;
@@ -164,6 +171,10 @@ struct CursorCase {
   int row;
   int column;
 };
+
+void PrintTo(const CursorCase& c, std::ostream* os) {
+  *os << testing_support::quoted(c.control) << " after " << testing_support::quoted(c.before);
+}
 
 class ControlCharacters : public testing::TestWithParam<CursorCase> {};
 

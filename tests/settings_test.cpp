@@ -70,6 +70,10 @@ struct DisplayCase {
   DisplayChoice choice;
 };
 
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+  *os << testing_support::quoted(c.value);
+}
+
 class DisplayValues : public testing::TestWithParam<DisplayCase> {};
 
 TEST_P(DisplayValues, AreAccepted) {
@@ -90,6 +94,10 @@ struct AdapterCase {
   const char* value;
   Adapter adapter;
 };
+
+void PrintTo(const AdapterCase& c, std::ostream* os) {
+  *os << testing_support::quoted(c.value);
+}
 
 class AdapterValues : public testing::TestWithParam<AdapterCase> {};
 
@@ -112,6 +120,10 @@ struct SpeedCase {
   std::uint32_t dots_per_second;
 };
 
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+  *os << testing_support::quoted(c.value);
+}
+
 class SpeedValues : public testing::TestWithParam<SpeedCase> {};
 
 TEST_P(SpeedValues, AreAccepted) {
@@ -129,6 +141,10 @@ struct KeyAfterCase {
   const char* value;
   std::uint64_t batches;
 };
+
+void PrintTo(const KeyAfterCase& c, std::ostream* os) {
+  *os << testing_support::quoted(c.value);
+}
 
 class KeyAfterValues : public testing::TestWithParam<KeyAfterCase> {};
 
@@ -165,6 +181,10 @@ struct RefusedCase {
   const char* value;
   std::vector<const char*> accepted;  // each must be named in the error line
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.variable << "=" << testing_support::quoted(c.value);
+}
 
 class RefusedValues : public testing::TestWithParam<RefusedCase> {};
 

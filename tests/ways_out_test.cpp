@@ -50,6 +50,10 @@ struct BreakCase {
   const char* replies;  // empty: the signal comes while the first prompt waits for its reply
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Breaks : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(Breaks, EndAtOnceWithTheSignalsStatusAndLoseBufferedOutput) {
@@ -204,6 +208,10 @@ struct SlowInputCase {
   const char* replies;
 };
 
+void PrintTo(const SlowInputCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class SlowInput : public testing::TestWithParam<SlowInputCase> {};
 
 // The replies come a byte at a time: each read gets one, and a line end may come apart.
@@ -341,6 +349,10 @@ struct LostOutputCase {
   const char* name;
   Output output;
 };
+
+void PrintTo(const LostOutputCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LostOutput : public testing::TestWithParam<LostOutputCase> {};
 
