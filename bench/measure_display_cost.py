@@ -1,7 +1,8 @@
 """Figure 4: what showing the plot costs. The window's dots per second at max speed (measured by
 tests/window/window_cost.cpp, built beside the program, on a virtual desktop) against figure 1's
 real path; and the share of one core that the window and the terminal display take at the
-default pace over 10 s, from the process's own CPU time."""
+default pace over 10 s, from the process's own CPU time; and the window's footprint: the address
+space it has taken at its peak and its threads."""
 
 import os
 import re
@@ -15,6 +16,11 @@ from program_process import cpu_seconds, environment, plotting, run_to_end
 SECONDS = 10.0
 SHARE_TARGET = "< 2% of one core"
 WINDOW_RATE_TARGET = ">= 85% of fig. 1 real path"
+# What a small machine or a container's limit allows (`ulimit -v 150000`), and a thread or two.
+FOOTPRINT_PEAK_KB = 150000
+FOOTPRINT_THREADS = 4
+FOOTPRINT_TARGET = "<= %d MB address space, <= %d threads" % (FOOTPRINT_PEAK_KB // 1000,
+                                                              FOOTPRINT_THREADS)
 
 
 def sdl2_missing(build_dir):
@@ -29,7 +35,7 @@ def sdl2_missing(build_dir):
 
 def window_rate(context):
     figure = "4 window at max speed"
-    # The build puts it beside the program and the window module, which it loads as they do.
+    # Beside the program and the window module, which it loads as the program does.
     cost_program = os.path.join(context.build_dir, "window_cost_benchmark")
     plot_rate = context.results.get("plot_dots_per_second")
     if not os.access(cost_program, os.X_OK):
@@ -91,6 +97,24 @@ def window_share(context):
                   len(others)), used / seconds < 0.02)
 
 
+def window_footprint(context):
+    """The window's address space at its peak (VmPeak) and its threads, once it shows the plot."""
+    figure = "4 window footprint"
+    with desktop.VirtualDesktop() as virtual_desktop:
+        env = environment({"HYPOTROCHOID_DISPLAY": "window"}, virtual_desktop.environment())
+        with plotting(context.program, env) as (run, writer):
+            time.sleep(1)  # the window is up and some frames shown
+            peak = run.status_field_kb("VmPeak")
+            threads = len(os.listdir("/proc/%d/task" % run.pid))
+            if not run.running():
+                return failed(figure, FOOTPRINT_TARGET, "the program ended, status %s"
+                              % run.status)
+            os.write(writer, b"k")
+            run.wait(5)
+    return Row(figure, FOOTPRINT_TARGET, "%d kB VmPeak; threads: %d; plotting in the window"
+               % (peak, threads), peak <= FOOTPRINT_PEAK_KB and threads <= FOOTPRINT_THREADS)
+
+
 def terminal_share(context):
     figure = "4 terminal CPU, default pace"
     with tmux_session.Session(context.program, columns=80, rows=24) as session:
@@ -113,7 +137,8 @@ def measure(context):
     rows = []
     missing = desktop_missing()
     for figure, target, step in (("4 window at max speed", WINDOW_RATE_TARGET, window_rate),
-                                 ("4 window CPU, default pace", SHARE_TARGET, window_share)):
+                                 ("4 window CPU, default pace", SHARE_TARGET, window_share),
+                                 ("4 window footprint", FOOTPRINT_TARGET, window_footprint)):
         if missing:
             rows.append(skipped(figure, target, missing))
             continue

@@ -89,16 +89,21 @@ set(_emulator "")
 if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
   string(REPLACE ";" "|" _emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
 endif()
+# The program itself plots the curve: the same program, built once more without the dependency
+# on its window module, which carries the icons and so comes after them.
+add_executable(hypotrochoid_icon_plotter "${PROJECT_SOURCE_DIR}/platform/machine/startup.cpp")
+target_compile_options(hypotrochoid_icon_plotter PRIVATE ${HYPOTROCHOID_WARNINGS})
+target_link_libraries(hypotrochoid_icon_plotter PRIVATE hypotrochoid_plotter)
 add_custom_command(
   OUTPUT "${_icon_picture}"
   COMMAND "${CMAKE_COMMAND}"
-    "-DPROGRAM=$<TARGET_FILE:hypotrochoid>"
+    "-DPROGRAM=$<TARGET_FILE:hypotrochoid_icon_plotter>"
     "-DREPLIES=${_icon_dir}/replies"
     "-DBATCHES=${HYPOTROCHOID_ICON_BATCHES}"
     "-DPICTURE=${_icon_picture}"
     "-DEMULATOR=${_emulator}"
     -P "${CMAKE_CURRENT_LIST_FILE}"
-  DEPENDS hypotrochoid "${_icon_dir}/replies" "${CMAKE_CURRENT_LIST_FILE}"
+  DEPENDS hypotrochoid_icon_plotter "${_icon_dir}/replies" "${CMAKE_CURRENT_LIST_FILE}"
   COMMENT "Plotting the icons' curve"
   VERBATIM)
 
@@ -118,6 +123,22 @@ add_custom_command(
   DEPENDS icon_maker "${_icon_picture}"
   COMMENT "Making the icons"
   VERBATIM)
+
+# The window module carries the icons as well, so that a build never installed shows them.
+if(TARGET hypotrochoid_window_parts)
+  add_executable(icon_embedder "${PROJECT_SOURCE_DIR}/tools/icon_embedder.cpp")
+  target_compile_options(icon_embedder PRIVATE ${HYPOTROCHOID_WARNINGS})
+  target_link_libraries(icon_embedder PRIVATE PNG::PNG)
+  set(_icon_source "${CMAKE_CURRENT_BINARY_DIR}/generated/window_icon_images.cpp")
+  add_custom_command(
+    OUTPUT "${_icon_source}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/generated"
+    COMMAND icon_embedder "${_icon_source}" ${_icon_files}
+    DEPENDS icon_embedder ${_icon_files}
+    COMMENT "Putting the icons in the window module"
+    VERBATIM)
+  target_sources(hypotrochoid_window_parts PRIVATE "${_icon_source}")
+endif()
 
 # --- Copyright (Debian's machine-readable format) and changelog ----------------------------------
 
@@ -234,7 +255,7 @@ if(HYPOTROCHOID_TESTS)
     "ICON_MAKER=\"${_icon_maker_for_tests}\""
     "PROGRAM_ICONS=\"${_icon_dir}\"")
   add_dependencies(icon_maker_tests icon_maker hypotrochoid_install_files)
-  gtest_discover_tests(icon_maker_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(icon_maker_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 
   # groff's warnings are what man shows as garbled text; -ww turns every one on.
   find_program(HYPOTROCHOID_GROFF groff)

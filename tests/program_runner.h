@@ -75,6 +75,19 @@ class Program {
     return *this;
   }
 
+  // The program run as another user, as `setpriv` starts it: that user's own group, no others.
+  Program& as_user(uid_t uid, gid_t gid) {
+    user_ = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+             "--clear-groups", "--"};
+    return *this;
+  }
+
+  // A copy of the program run instead of the built one (one the test placed, say).
+  Program& with_executable(std::string path) {
+    executable_ = std::move(path);
+    return *this;
+  }
+
   // Signals that the program starts with ignored, as `nohup` or a shell's `trap '' SIGNAL`
   // leaves them: it is started through a shell that ignores them.
   Program& with_signals_ignored(const std::vector<int>& signals) {
@@ -234,15 +247,15 @@ class Program {
   }
 
   std::vector<std::string> command_line() const {
-    std::vector<std::string> line;
+    std::vector<std::string> line = user_;
     if (!shell_setup_.empty()) {
       std::string script;
       for (const std::string& step : shell_setup_) {
         script += step + "; ";
       }
-      line = {"/bin/sh", "-c", script + "exec \"$0\" \"$@\""};
+      line.insert(line.end(), {"/bin/sh", "-c", script + "exec \"$0\" \"$@\""});
     }
-    line.emplace_back(HYPOTROCHOID_BINARY);
+    line.push_back(executable_);
     line.insert(line.end(), arguments_.begin(), arguments_.end());
     return line;
   }
@@ -419,6 +432,8 @@ class Program {
  private:
   std::vector<std::string> environment_;
   std::vector<std::string> arguments_;
+  std::vector<std::string> user_;  // what starts the program as another user, if one is asked
+  std::string executable_ = HYPOTROCHOID_BINARY;
   Output output_ = Output::captured;
   bool input_closed_ = false;
   std::vector<std::string> shell_setup_;  // run by a shell that then becomes the program

@@ -1,9 +1,12 @@
 # The Python test scripts name their cases themselves (tests/case_runner.py): the build asks a
 # script for its list when it configures and registers one test per case, PREFIX.CASE, that
 # runs SCRIPT --program PROGRAM CASE. A case added to the script is a test at the next build.
-#   hypotrochoid_python_cases(PREFIX SCRIPT PROGRAM program [PROPERTIES property value...])
+#   hypotrochoid_python_cases(PREFIX SCRIPT PROGRAM program [EXCLUDE case...]
+#                             [PROPERTIES property value...])
+# EXCLUDE leaves out cases that this build cannot pass by its nature (a sanitized build's
+# address space, say).
 function(hypotrochoid_python_cases prefix script)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PROGRAM" "PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PROGRAM" "EXCLUDE;PROPERTIES")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${script} ${PROJECT_SOURCE_DIR}/tests/case_runner.py)
   execute_process(COMMAND ${Python3_EXECUTABLE} -B ${script} --list
@@ -13,7 +16,7 @@ function(hypotrochoid_python_cases prefix script)
   endif()
   string(REPLACE "\n" ";" cases "${cases}")
   foreach(case IN LISTS cases)
-    if(case STREQUAL "")
+    if(case STREQUAL "" OR case IN_LIST arg_EXCLUDE)
       continue()
     endif()
     add_test(NAME ${prefix}.${case}

@@ -9,24 +9,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "platform/machine/breaks.h"
+#include "platform/machine/screenshot_target.h"
 #include "platform/screen/screen.h"
 
 namespace host {
 namespace {
 
-namespace fs = std::filesystem;
-
 // The longest file name the system takes in any directory it allows.
 constexpr std::size_t longest_name = 255;
-// As the kernel counts them, before a name is too deep in links to follow.
-constexpr int most_links = 40;
 
 // The temporary file being written, for a break's timer to remove: its directory and name.
 struct Unfinished {
@@ -40,54 +35,16 @@ std::string reason(int error_number) {
   return std::strerror(error_number);
 }
 
-// The file that `path` names, through any symbolic links, and what it is now (no file yet: a
-// status of `not_found`).
-struct Target {
-  fs::path path;
-  struct stat status {};
-  bool exists = false;
-};
-
-bool find_target(const std::string& path, Target& target, std::string& error) {
-  fs::path at = path;
-  for (int links = 0;; ++links) {
-    if (lstat(at.c_str(), &target.status) != 0) {
-      if (errno != ENOENT) {
-        error = reason(errno);
-        return false;
-      }
-      target.exists = false;
-      break;
-    }
-    if (!S_ISLNK(target.status.st_mode)) {
-      target.exists = true;
-      break;
-    }
-    if (links == most_links) {
-      error = reason(ELOOP);
-      return false;
-    }
-    std::error_code failure;
-    const fs::path link = fs::read_symlink(at, failure);
-    if (failure) {
-      error = failure.message();
-      return false;
-    }
-    at = link.is_absolute() ? link : at.parent_path() / link;
-  }
-  target.path = at;
-  return true;
-}
-
 // Only a regular file that the user may write is replaced.
-bool replaceable(const Target& target, std::string& error) {
-  if (!target.exists) {
+bool replaceable(const ScreenshotTarget& target, std::string& error) {
+  if (!target.exists()) {
     return true;
   }
-  const mode_t type = target.status.st_mode & S_IFMT;
+  const mode_t type = target.status().st_mode & S_IFMT;
   switch (type) {
     case S_IFREG:
-      if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+      if (faccessat(target.folder(), target.name().c_str(), W_OK,
+                    AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
         error = reason(errno);
         return false;
       }
@@ -201,13 +158,14 @@ bool write_file(int fd, const std::vector<unsigned char>& bytes, std::string& er
 }
 
 // The permissions the picture takes: those of the file it replaces, or those of any new file.
-void set_permissions(int fd, const Target& target) {
-  if (target.exists) {
+void set_permissions(int fd, const ScreenshotTarget& target) {
+  if (target.exists()) {
+    const struct stat& status = target.status();
     // Owner first: a change of owner clears permission bits.
-    if (fchown(fd, target.status.st_uid, target.status.st_gid) != 0) {
-      [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), target.status.st_gid);
+    if (fchown(fd, status.st_uid, status.st_gid) != 0) {
+      [[maybe_unused]] const int ignored = fchown(fd, static_cast<uid_t>(-1), status.st_gid);
     }
-    fchmod(fd, target.status.st_mode & 0777);
+    fchmod(fd, status.st_mode & 0777);
     return;
   }
   const mode_t mask = umask(0);
@@ -215,42 +173,19 @@ void set_permissions(int fd, const Target& target) {
   fchmod(fd, 0666 & ~mask);
 }
 
-class Directory {
- public:
-  explicit Directory(const fs::path& path)
-      : fd_(open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-  ~Directory() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 bool write_screenshot(const Screen& screen, const std::string& path, std::string& error) {
-  Target target;
-  if (!find_target(path, target, error) || !replaceable(target, error)) {
+  ScreenshotTarget target;
+  if (!target.find(path, error) || !replaceable(target, error)) {
     return false;
   }
   std::vector<unsigned char> png;
   if (!encode(screen, png, error)) {
     return false;
   }
-  const Directory directory{target.path.parent_path()};
-  if (directory.fd() < 0) {
-    error = reason(errno);
-    return false;
-  }
-  const std::string name = target.path.filename();
   std::string temporary;
-  const int fd = create_temporary(directory.fd(), name, temporary, error);
+  const int fd = create_temporary(target.folder(), target.name(), temporary, error);
   if (fd < 0) {
     return false;
   }
@@ -261,19 +196,18 @@ bool write_screenshot(const Screen& screen, const std::string& path, std::string
     written = false;
   }
   // The name may have become something else meanwhile; it is checked again just before.
-  Target now;
-  if (written &&
-      (!find_target(path, now, error) || now.path != target.path || !replaceable(now, error))) {
+  if (written && (!target.unchanged(error) || !replaceable(target, error))) {
     written = false;
   }
   // The file takes its name, or is removed, before a break's timer could look for it.
   const BreaksHeld held;
-  if (written && renameat(directory.fd(), temporary.c_str(), directory.fd(), name.c_str()) != 0) {
+  if (written &&
+      renameat(target.folder(), temporary.c_str(), target.folder(), target.name().c_str()) != 0) {
     error = reason(errno);
     written = false;
   }
   if (!written) {
-    unlinkat(directory.fd(), temporary.c_str(), 0);
+    unlinkat(target.folder(), temporary.c_str(), 0);
   }
   unfinished.present = 0;
   return written;

@@ -6,6 +6,7 @@ Only Python's standard library: the X server, xdotool and xwd do the rest.
 
 import os
 import pty
+import resource
 import select
 import shutil
 import signal
@@ -142,14 +143,30 @@ class VirtualDesktop:
         """Asks the window to close, as a window manager's close button does."""
         send_delete_window(self.display, window)
 
+    def destroy_window(self, window):
+        destroy_window(self.display, window)
+
+    def kill_client(self, window):
+        kill_client(self.display, window)
+
+    def window_property(self, window, name):
+        return window_property(self.display, window, name)
+
+    def end_server(self):
+        """Ends the X server at once, as a crash or a logout does."""
+        self.server.kill()
+        self.server.wait()
+
 
 class Image:
-    """RGB pixels, rows top to bottom, as 0xRRGGBB."""
+    """RGB pixels, rows top to bottom, as 0xRRGGBB; read from a PNG with an alpha channel, the
+    opacities too (0 to 255), in `alpha`."""
 
-    def __init__(self, width, height, pixels):
+    def __init__(self, width, height, pixels, alpha=None):
         self.width = width
         self.height = height
         self.pixels = pixels
+        self.alpha = alpha
 
     def __eq__(self, other):
         if not isinstance(other, Image):
@@ -278,6 +295,7 @@ def read_png(path):
     raw = zlib.decompress(idat)
     previous = bytearray(stride)
     pixels = []
+    alpha = [] if channels == 4 else None
     for y in range(height):
         filter_type = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
@@ -299,8 +317,10 @@ def read_png(path):
         for x in range(width):
             r, g, b = line[x * channels:x * channels + 3]
             pixels.append((r << 16) | (g << 8) | b)
+            if alpha is not None:
+                alpha.append(line[x * channels + 3])
         previous = line
-    return Image(width, height, pixels)
+    return Image(width, height, pixels, alpha)
 
 
 def read_xwd(data, rows=None):
@@ -342,62 +362,116 @@ def read_xwd(data, rows=None):
     return Image(width, height, pixels)
 
 
-def send_delete_window(display, window):
-    """Sends WM_DELETE_WINDOW to the window's client over the X protocol itself, as a window
-    manager's close button does (there is no window manager on the virtual desktop)."""
-    number = display.lstrip(":").split(".")[0]
-    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    connection.settimeout(5)
-    connection.connect("/tmp/.X11-unix/X" + number)
+class RawXConnection:
+    """A connection to the X server speaking the protocol itself: a few requests, no library."""
 
-    def receive(count):
+    def __init__(self, display):
+        number = display.lstrip(":").split(".")[0]
+        self.connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.connection.settimeout(5)
+        self.connection.connect("/tmp/.X11-unix/X" + number)
+        self.connection.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
+        head = self.receive(8)
+        self.receive(struct.unpack("<H", head[6:8])[0] * 4)
+        if head[0] != 1:
+            raise AssertionError("the X server refused the connection")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.connection.close()
+        return False
+
+    def receive(self, count):
         data = b""
         while len(data) < count:
-            chunk = connection.recv(count - len(data))
+            chunk = self.connection.recv(count - len(data))
             if not chunk:
                 raise AssertionError("the X server closed the connection")
             data += chunk
         return data
 
-    def reply():
-        data = receive(32)
+    def reply(self):
+        data = self.receive(32)
         if data[0] == 0:
             raise AssertionError("X error %d" % data[1])
         extra = struct.unpack("<I", data[4:8])[0]
-        return data + receive(extra * 4)
+        return data + self.receive(extra * 4)
 
-    def intern_atom(name):
+    def send(self, request):
+        self.connection.sendall(request)
+
+    def intern_atom(self, name):
         padded = name + b"\0" * (-len(name) % 4)
-        connection.sendall(struct.pack("<BBHHH", 16, 0, 2 + len(padded) // 4, len(name), 0) +
-                           padded)
-        return struct.unpack("<I", reply()[8:12])[0]
+        self.send(struct.pack("<BBHHH", 16, 0, 2 + len(padded) // 4, len(name), 0) + padded)
+        return struct.unpack("<I", self.reply()[8:12])[0]
 
-    with connection:
-        connection.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
-        head = receive(8)
-        receive(struct.unpack("<H", head[6:8])[0] * 4)
-        if head[0] != 1:
-            raise AssertionError("the X server refused the connection")
-        protocols = intern_atom(b"WM_PROTOCOLS")
-        delete_window = intern_atom(b"WM_DELETE_WINDOW")
+    def round_trip(self):
+        """Waits until the server has handled every request sent before."""
+        self.send(struct.pack("<BxH", 43, 1))  # GetInputFocus
+        self.reply()
+
+
+def send_delete_window(display, window):
+    """Sends WM_DELETE_WINDOW to the window's client over the X protocol itself, as a window
+    manager's close button does (there is no window manager on the virtual desktop)."""
+    with RawXConnection(display) as x:
+        protocols = x.intern_atom(b"WM_PROTOCOLS")
+        delete_window = x.intern_atom(b"WM_DELETE_WINDOW")
         event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete_window, 0, 0, 0, 0)
-        connection.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
+        x.send(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
         # A round trip, so the event has gone out before the connection closes.
-        connection.sendall(struct.pack("<BxH", 43, 1))
-        reply()
+        x.round_trip()
+
+
+def destroy_window(display, window):
+    """Destroys the window from another client, as any client may."""
+    with RawXConnection(display) as x:
+        x.send(struct.pack("<BxHI", 4, 2, window))  # DestroyWindow
+        x.round_trip()
+
+
+def window_property(display, window, name):
+    """The window's property `name` in 32-bit items, as its client set it; None when unset."""
+    with RawXConnection(display) as x:
+        atom = x.intern_atom(name)
+        # GetProperty: any type, from the start, as long as it is.
+        x.send(struct.pack("<BBHIIIII", 20, 0, 6, window, atom, 0, 0, 1 << 28))
+        answer = x.reply()
+    item_format, = struct.unpack("<B", answer[1:2])
+    count, = struct.unpack("<I", answer[16:20])
+    if item_format == 0:
+        return None
+    if item_format != 32:
+        raise AssertionError("%s is in %d-bit items, not 32" % (name, item_format))
+    return list(struct.unpack("<%dI" % count, answer[32:32 + 4 * count]))
+
+
+def kill_client(display, window):
+    """Ends the connection of the client that made the window, as xkill does."""
+    with RawXConnection(display) as x:
+        x.send(struct.pack("<BxHI", 113, 2, window))  # KillClient
+        x.round_trip()
 
 
 class ProgramOnTerminal:
     """The program with its three standard streams on a pseudo-terminal, as when a user starts
     it from a terminal window."""
 
-    def __init__(self, program, desktop, settings):
+    def __init__(self, program, desktop, settings, address_space_kb=None):
         self.master, slave = pty.openpty()
         self.output = bytearray()
+
+        def limit():
+            # As `ulimit -v` does.
+            size = address_space_kb * 1024
+            resource.setrlimit(resource.RLIMIT_AS, (size, size))
         try:
             self.process = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave,
                                             env=desktop.environment(settings),
-                                            start_new_session=True)
+                                            start_new_session=True,
+                                            preexec_fn=limit if address_space_kb else None)
         finally:
             os.close(slave)
 

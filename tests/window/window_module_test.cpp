@@ -67,7 +67,8 @@ TEST(WindowModule, NotLoadedWithoutAGraphicalSession) {
 }
 
 // This test program is built away from the module (in tests/window, with no lib/ beside it), so
-// it finds none: the loader's own words say where an installed one was looked for.
+// it finds none, and says where an installed one was looked for: in the lib/ beside the program's
+// own folder, not through a `..`.
 TEST(WindowModule, AMissingModuleIsTheReason) {
   const std::filesystem::path directory =
       std::filesystem::read_symlink("/proc/self/exe").parent_path();
@@ -75,9 +76,8 @@ TEST(WindowModule, AMissingModuleIsTheReason) {
   const ScopedVariable x11{"DISPLAY", ":999"};
   std::string why_not;
   EXPECT_EQ(host::open_window_display(no_streams, why_not), nullptr);
-  EXPECT_EQ(why_not, "hypotrochoid: no window: " + directory.string() +
-                         "/../lib/hypotrochoid/hypotrochoid-window.so: cannot open shared object "
-                         "file: No such file or directory");
+  EXPECT_EQ(why_not, "hypotrochoid: no window: " + directory.parent_path().string() +
+                         "/lib/hypotrochoid/hypotrochoid-window.so: No such file or directory");
   EXPECT_FALSE(module_mapped());
 }
 

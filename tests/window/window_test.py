@@ -67,14 +67,14 @@ def cursor_box(adapter, frame, row, column):
 class Run:
     """One run of the program on the desktop, with a screenshot file of its own."""
 
-    def __init__(self, program, desktop, directory, settings=None):
+    def __init__(self, program, desktop, directory, settings=None, address_space_kb=None):
         self.desktop = desktop
         self.screenshot = os.path.join(directory, "screen.png")
         if os.path.exists(self.screenshot):
             os.remove(self.screenshot)
         environment = {"HYPOTROCHOID_SCREENSHOT": self.screenshot}
         environment.update(settings or {})
-        self.program = ProgramOnTerminal(program, desktop, environment)
+        self.program = ProgramOnTerminal(program, desktop, environment, address_space_kb)
         self.window = desktop.find_window(TITLE)
         desktop.focus(self.window)
 
@@ -370,6 +370,137 @@ def case_closing_window(program, desktop, directory):
         check(run.program.read_output() == fault_report(1, "invalid"), "the report is left")
 
 
+# How a window is lost from under the program: each counts as closing it.
+LOSSES = [
+    ("the X server ends", lambda desktop, window: desktop.end_server()),
+    ("the client is killed", lambda desktop, window: desktop.kill_client(window)),
+    ("another client destroys the window",
+     lambda desktop, window: desktop.destroy_window(window)),
+]
+
+
+def ended_soon_after_loss(run, label):
+    """The status of a run that must end within a second of its window's loss; one still
+    running is reported with what it spends of a core."""
+    deadline = time.monotonic() + 1
+    while run.program.process.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.01)
+    if run.program.process.poll() is None:
+        with open("/proc/%d/stat" % run.program.process.pid) as stat:
+            before = sum(int(field) for field in stat.read().split()[13:15])
+        time.sleep(1)
+        with open("/proc/%d/stat" % run.program.process.pid) as stat:
+            after = sum(int(field) for field in stat.read().split()[13:15])
+        busy = 100 * (after - before) / os.sysconf("SC_CLK_TCK")
+        raise AssertionError("%s: still running a second later, at %d%% of a core"
+                             % (label, busy))
+    return run.program.wait()
+
+
+def case_losing_window(program, desktop, directory):
+    """A window lost from under the program (its X server gone, its client killed, the window
+    destroyed by another client) is a closed window: while plotting or typing, a break (130)
+    within a second, the plot saved, no library's message; while a fault is held, the end of the
+    hold, with the fault's status and its report left."""
+    for label, lose in LOSSES:
+        with VirtualDesktop() as own_desktop:
+            with Run(program, own_desktop, directory) as run:
+                run.reply("3", "2")
+                run.plot_is_forming()
+                prompts = os.stat(run.screenshot).st_mtime_ns
+                lose(own_desktop, run.window)
+                status = ended_soon_after_loss(run, label + " while plotting")
+                check(status == 130, "%s while plotting: status %d, not 130" % (label, status))
+                check(run.program.read_output() == b"", "%s while plotting: said %r"
+                      % (label, run.program.read_output()))
+                check(os.stat(run.screenshot).st_mtime_ns != prompts,
+                      label + ": the plot was not saved")
+                rows, columns = lit_lines(read_png(run.screenshot))
+                check(rows and columns, label + ": the saved picture has no axes")
+        with VirtualDesktop() as own_desktop:
+            with Run(program, own_desktop, directory) as run:
+                run.desktop.type_text("3")  # at the prompt
+                time.sleep(0.3)
+                lose(own_desktop, run.window)
+                status = ended_soon_after_loss(run, label + " at the prompt")
+                check(status == 130, "%s at the prompt: status %d, not 130" % (label, status))
+                check(run.program.read_output() == b"", "%s at the prompt: said %r"
+                      % (label, run.program.read_output()))
+        with VirtualDesktop() as own_desktop:
+            with Run(program, own_desktop, directory) as run:
+                run.reply("3", "1e19")
+                run.expect_window_shows(run.last_screenshot())
+                lose(own_desktop, run.window)
+                status = ended_soon_after_loss(run, label + " while holding")
+                check(status == 129, "%s while holding: status %d, not the fault's"
+                      % (label, status))
+                check(run.program.read_output() == fault_report(1, "invalid"),
+                      "%s while holding: %r" % (label, run.program.read_output()))
+
+
+# Address space limits (kB, as `ulimit -v` takes them) of a small machine or a container.
+SMALL_ADDRESS_SPACES = [150000, 300000]
+
+
+def case_small_address_space(program, desktop, directory):
+    """Within the address space a small machine or a container allows, the window opens, shows
+    the plot as the screenshot has it, and the run ends cleanly, with no line from a library;
+    the window needs a thread or two, not one a core."""
+    for limit in SMALL_ADDRESS_SPACES:
+        label = "ulimit -v %d" % limit
+        with Run(program, desktop, directory, address_space_kb=limit) as run:
+            run.reply("3", "1e19")  # a fault: the picture stands still
+            run.expect_window_shows(run.last_screenshot())
+            with open("/proc/%d/status" % run.program.process.pid) as status:
+                fields = dict(line.split(":", 1) for line in status.read().splitlines())
+            threads = int(fields["Threads"])
+            check(threads <= 4, "%s: %d threads to show a window" % (label, threads))
+            run.desktop.keys("space")
+            status = run.program.wait()
+            check(status == 129, "%s: status %d, not the fault's" % (label, status))
+            check(run.program.read_output() == fault_report(1, "invalid"),
+                  "%s: %r" % (label, run.program.read_output()))
+
+
+def drawn_icons(program):
+    """The icons the build drew beside the program (icons/SIZExSIZE/hypotrochoid.png), smallest
+    first, as _NET_WM_ICON lists them: width, height, then each pixel as 0xAARRGGBB."""
+    folder = os.path.join(os.path.dirname(os.path.abspath(program)), "icons")
+    sizes = sorted(int(name.split("x")[0]) for name in os.listdir(folder)
+                   if os.path.exists(os.path.join(folder, name, "hypotrochoid.png")))
+    listed = []
+    for size in sizes:
+        icon = read_png(os.path.join(folder, "%dx%d" % (size, size), "hypotrochoid.png"))
+        check(icon.alpha is not None, "the %d-pixel icon has no transparency" % size)
+        listed += [icon.width, icon.height]
+        listed += [(a << 24) | rgb for rgb, a in zip(icon.pixels, icon.alpha)]
+    return sizes, listed
+
+
+def icon_sizes(items):
+    """The sizes _NET_WM_ICON's items list."""
+    sizes = []
+    while len(items) >= 2:
+        sizes.append((items[0], items[1]))
+        items = items[2 + items[0] * items[1]:]
+    return sizes
+
+
+def case_window_icon(program, desktop, directory):
+    """The window's icon is the program's own: its _NET_WM_ICON holds every icon the build drew,
+    pixel for pixel, before the window is first shown."""
+    sizes, expected = drawn_icons(program)
+    check(sizes, "the build drew no icons beside the program")
+    with Run(program, desktop, directory) as run:
+        seen = run.desktop.window_property(run.window, b"_NET_WM_ICON")
+        check(seen is not None, "the window has no icon of its own")
+        check(icon_sizes(seen) == [(size, size) for size in sizes],
+              "the window's icons are %s, the build drew %s" % (icon_sizes(seen), sizes))
+        differing = sum(1 for a, b in zip(seen, expected) if a != b)
+        check(seen == expected, "the window's icons differ from the drawn ones in %d pixels"
+              % differing)
+
+
 # adapter, renderer, window sizes below the screen's own, each with the picture's frame in it
 SHRINKS = [
     ("vga", "", [((639, 479), (0, 0, 639, 479)), ((500, 375), (0, 0, 500, 375))]),
@@ -582,6 +713,16 @@ def case_module_loading(program, desktop, directory):
     """The window module is loaded from the installed layout or from beside the program, never
     from the current directory or a library path, and only when a window is to open; one that
     cannot be loaded says why, and the automatic choice moves on."""
+    # The copies are installed beside the build, not under the shared /tmp: a module is loaded
+    # only from folders no one else may write.
+    installs = tempfile.mkdtemp(prefix="module-loading-", dir=os.path.dirname(program))
+    try:
+        check_module_loading(program, desktop, directory, installs)
+    finally:
+        shutil.rmtree(installs)
+
+
+def check_module_loading(program, desktop, directory, installs):
     module = os.path.join(os.path.dirname(program), "hypotrochoid-window.so")
     replies = os.path.join(directory, "replies")
     with open(replies, "w") as f:
@@ -589,7 +730,7 @@ def case_module_loading(program, desktop, directory):
     prompts = b"Circle ratio (>=1: \r\nPen position (>1): "
 
     def install(name, module_file=None):
-        root = os.path.join(directory, name)
+        root = os.path.join(installs, name)
         os.makedirs(os.path.join(root, "bin"))
         shutil.copy2(program, os.path.join(root, "bin", "hypotrochoid"))
         if module_file is not None:
@@ -610,10 +751,8 @@ def case_module_loading(program, desktop, directory):
           "installed: %r" % (result,))
 
     alone = install("alone")
-    missing = os.path.join(os.path.dirname(alone), "..", "lib", "hypotrochoid",
-                           "hypotrochoid-window.so")
-    why = ("hypotrochoid: no window: %s: cannot open shared object file: No such file or "
-           "directory\n" % missing).encode()
+    missing = os.path.join(installs, "alone", "lib", "hypotrochoid", "hypotrochoid-window.so")
+    why = ("hypotrochoid: no window: %s: No such file or directory\n" % missing).encode()
     elsewhere = os.path.join(directory, "elsewhere")
     os.makedirs(elsewhere)
     shutil.copy2(module, elsewhere)
@@ -625,8 +764,7 @@ def case_module_loading(program, desktop, directory):
 
     broken = install("broken", replies)  # a text file where the module belongs
     result = run(broken, {"HYPOTROCHOID_DISPLAY": "window"})
-    placed = os.path.join(os.path.dirname(broken), "..", "lib", "hypotrochoid",
-                          "hypotrochoid-window.so")
+    placed = os.path.join(installs, "broken", "lib", "hypotrochoid", "hypotrochoid-window.so")
     lines = result.stderr.decode().splitlines()
     check(result.stdout == b"Mode not supported\r\n" and len(lines) == 1
           and lines[0].startswith("hypotrochoid: no window: %s: " % placed),

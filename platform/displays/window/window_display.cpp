@@ -3,10 +3,7 @@
 // program's one thread: the key tests and line reads are where frames are presented and events
 // taken.
 #include <SDL.h>
-// Xlib's types and constants only, for its error handler; SDL has it loaded.
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
-#include <dlfcn.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,18 +17,22 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/displays/display.h"
 #include "platform/displays/window/window_clock.h"
 #include "platform/displays/window/window_cursor.h"
+#include "platform/displays/window/window_icon.h"
 #include "platform/displays/window/window_keys.h"
 #include "platform/displays/window/window_layout.h"
 #include "platform/displays/window/window_module.h"
 #include "platform/displays/window/window_picture.h"
 #include "platform/displays/window/window_surface.h"
 #include "platform/displays/window/window_texture.h"
+#include "platform/displays/window/window_x_connection.h"
 #include "platform/screen/screen.h"
 
 namespace host {
@@ -112,39 +113,6 @@ class KeyBuffer {
   std::size_t count_ = 0;
 };
 
-// SDL wakes its own wait for events by sending the window a message over a second connection
-// to the X server. One sent as a key arrives just before the window is taken down can reach the
-// server after the window has gone; the BadWindow error that comes back is harmless (SDL says
-// as much), but as SDL closes that connection Xlib's default handler would end the program for
-// it, with status 1. So that one error is let pass; any other goes on to the handler before.
-// The handler is put in before SDL starts, so that SDL, which puts back the handler it found
-// when it ends, leaves it in place. Xlib's handlers take no context: hence the one to chain to,
-// kept here.
-XErrorHandler error_handler_before = nullptr;
-
-int let_stray_wakeup_pass(::Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
-    return 0;
-  }
-  return error_handler_before != nullptr ? error_handler_before(display, error) : 0;
-}
-
-void let_stray_wakeups_pass() {
-  if (error_handler_before != nullptr) {
-    return;  // a window opened before put it in
-  }
-  // Xlib as SDL's loading brought it in: the module does not link it itself.
-  void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (xlib == nullptr) {
-    return;
-  }
-  using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
-  if (auto set = reinterpret_cast<SetErrorHandler>(::dlsym(xlib, "XSetErrorHandler"))) {
-    error_handler_before = set(let_stray_wakeup_pass);
-  }
-  ::dlclose(xlib);  // the reference this lookup took; SDL's keeps it loaded
-}
-
 // SDL's video and its window, ended in the reverse order of their making.
 struct SdlVideo {
   SdlVideo() = default;
@@ -165,11 +133,22 @@ class WindowDisplay final : public Display {
         window_(std::move(window)),
         picture_(std::move(canvas)),
         typed_here_(typed_here) {}
-  ~WindowDisplay() override = default;
+  ~WindowDisplay() override {
+    if (window_x_connection::connection_lost()) {
+      // Nothing more can go over a dead connection, and the process is ending: what SDL holds
+      // is left as it is.
+      picture_.abandon();
+      static_cast<void>(window_.release());
+      static_cast<void>(video_.release());
+    }
+  }
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
   void show(const Screen& screen, Moment moment) override {
+    if (lost_) {
+      return;
+    }
     switch (moment) {
       case Moment::mode_set:
         stop_cursor();
@@ -210,8 +189,8 @@ class WindowDisplay final : public Display {
 
   int next_key(const Screen& screen, bool wait) override {
     for (;;) {
-      if (broken_) {
-        return keyboard_closed;  // the program is ending
+      if (broken_ || lost_) {
+        return keyboard_closed;  // the program is ending, or the window has gone
       }
       if (!keys_.empty()) {
         return keys_.pop();
@@ -287,7 +266,9 @@ class WindowDisplay final : public Display {
     shown_ = true;
   }
 
-  bool picture_stale(const Screen& screen) const { return shown_ && picture_.stale(screen); }
+  bool picture_stale(const Screen& screen) const {
+    return shown_ && !lost_ && picture_.stale(screen);
+  }
 
   // Shows what is due and waits for the next event, or for the next frame (or the cursor's
   // next blink) when one is due.
@@ -313,13 +294,28 @@ class WindowDisplay final : public Display {
       handle(event);
       take_events();
     }
+    notice_loss();
   }
 
   void take_events() {
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
+    while (!lost_ && SDL_PollEvent(&event) == 1) {
       handle(event);
     }
+    notice_loss();
+  }
+
+  // A window lost counts as closed: its connection gone (the X server ended, or the program's
+  // client killed) or the window destroyed by another client. From then on SDL is asked
+  // nothing more.
+  void notice_loss() {
+    if (lost_ ||
+        (!window_x_connection::connection_lost() && !window_x_connection::window_destroyed())) {
+      return;
+    }
+    lost_ = true;
+    keys_.clear();
+    window_closed();
   }
 
   void handle(const SDL_Event& event) {
@@ -332,6 +328,11 @@ class WindowDisplay final : public Display {
         break;
       case SDL_KEYDOWN:
         handle_key_down(event.key);
+        break;
+      case SDL_SYSWMEVENT:
+        if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+          window_x_connection::note_event(&event.syswm.msg->msg.x11.event);
+        }
         break;
       case SDL_TEXTINPUT:
         window_keys::for_each_typed_character(event.text.text,
@@ -429,6 +430,7 @@ class WindowDisplay final : public Display {
   bool holding_ = false;
   bool hold_closed_ = false;
   bool broken_ = false;  // a break is ending the program
+  bool lost_ = false;    // the window has gone from under the program
 };
 
 WindowHandle make_window() {
@@ -438,39 +440,52 @@ WindowHandle make_window() {
                        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI)};
 }
 
-// Whether an OpenGL renderer is drawn by the processor rather than a graphics card.
-bool renders_on_processor(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
-      std::string_view{info.name}.rfind("opengl", 0) != 0 ||
-      SDL_GL_GetCurrentContext() == nullptr) {
-    return false;
-  }
-  using GetString = const unsigned char* (*)(unsigned int);
-  constexpr unsigned int gl_renderer = 0x1F01;
-  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const unsigned char* name = get_string != nullptr ? get_string(gl_renderer) : nullptr;
-  if (name == nullptr) {
-    return false;
-  }
-  const std::string_view drawn_by{reinterpret_cast<const char*>(name)};
-  for (const std::string_view software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
-    if (drawn_by.find(software) != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
+// Whether the user named a renderer that draws on a graphics card (SDL_RENDER_DRIVER): SDL's
+// own software renderer, named or not, would scale and send the whole window at each frame.
+bool renderer_asked_for() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return driver != nullptr && *driver != '\0' && SDL_strcasecmp(driver, "software") != 0;
 }
 
-// Whether the renderer's pictures are drawn by the processor: OpenGL in software, unless the
-// user chose that renderer, or SDL's own software renderer, chosen or not.
-bool drawn_by_processor(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
-      std::string_view{info.name} == "software") {
-    return true;
+// The window's canvas: the processor draws the picture straight into the window's memory,
+// shared with the X server, and only the rows that changed. That is all a 640 x 480 screen
+// needs; an OpenGL renderer would map its driver and start its threads first (drawn by the
+// processor, as on a virtual desktop: 2.5 GB of address space and a thread a core), more than a
+// small machine or a container's limit allows. A renderer only where the user names one, or
+// where the window has no memory of its own (Wayland); each on a window of its own, as SDL
+// gives a window one or the other.
+std::unique_ptr<WindowCanvas> make_canvas(WindowHandle& window) {
+  const bool named_renderer = renderer_asked_for();
+  if (!named_renderer && SurfaceCanvas::usable(window.get())) {
+    return std::make_unique<SurfaceCanvas>(window.get());
   }
-  return renders_on_processor(renderer) && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr;
+  if (!named_renderer) {
+    window = make_window();
+  }
+  RendererHandle renderer{window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr};
+  if (renderer) {
+    return std::make_unique<TextureCanvas>(std::move(renderer));
+  }
+  if (named_renderer) {
+    // The named renderer cannot be had: the window's memory after all.
+    window = make_window();
+    if (window && SurfaceCanvas::usable(window.get())) {
+      return std::make_unique<SurfaceCanvas>(window.get());
+    }
+  }
+  return nullptr;
+}
+
+// On X, the window's connection and id go to the handlers that notice their loss, and the X
+// events that SDL does not turn into its own come too, for the window's destruction.
+void watch_for_loss(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  window_x_connection::watch(info.info.x11.display, info.info.x11.window);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 std::string sdl_error(const char* doing) {
@@ -502,7 +517,7 @@ std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string&
   // OpenGL texture of SDL's own.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_LogSetOutputFunction(discard_log, nullptr);
-  let_stray_wakeups_pass();
+  window_x_connection::install_handlers();
 
   const QuietStandardError quiet;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -522,33 +537,15 @@ std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string&
     why_not = "hypotrochoid: no window: " + sdl_error("cannot create the window");
     return nullptr;
   }
-  RendererHandle renderer{SDL_CreateRenderer(window.get(), -1, 0)};
-  std::unique_ptr<WindowCanvas> canvas;
-  if (!renderer || drawn_by_processor(renderer.get())) {
-    // With no graphics card to scale the picture, the processor draws it straight into the
-    // window's memory, shared with the X server, and only the rows that changed: OpenGL drawn
-    // by the processor would spend many threads on each whole frame, and SDL's own software
-    // renderer would scale and send the whole window each time.
-    renderer.reset();
-    window = make_window();
-    if (window && SurfaceCanvas::usable(window.get())) {
-      canvas = std::make_unique<SurfaceCanvas>(window.get());
-    } else {
-      // No window memory to draw in (Wayland), or in a format not written here: a renderer
-      // after all, on a window of its own.
-      window = make_window();
-      renderer.reset(window ? SDL_CreateRenderer(window.get(), -1, 0) : nullptr);
-    }
-  }
-  if (renderer) {
-    canvas = std::make_unique<TextureCanvas>(std::move(renderer));
-  }
+  std::unique_ptr<WindowCanvas> canvas = make_canvas(window);
   if (!window || !canvas) {
     why_not = "hypotrochoid: no window: " + sdl_error("cannot draw in the window");
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window.get(), window_layout::monitor_frame.width / 4,
                            window_layout::monitor_frame.height / 4);
+  window_icon::set_on(window.get());
+  watch_for_loss(window.get());
   return std::make_unique<WindowDisplay>(std::move(video), std::move(window), std::move(canvas),
                                          !replies_from_stream(streams.input));
 }
@@ -558,14 +555,26 @@ std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string&
 // The module's one exported symbol; everything else in it is hidden.
 extern "C" [[gnu::visibility("default")]] Display* hypotrochoid_open_window(
     const DisplayStreams* streams, char* why_not, std::size_t why_not_size) {
-  std::string reason;
-  std::unique_ptr<Display> display = open_window(*streams, reason);
-  if (!display && why_not_size > 0) {
-    const std::size_t length = std::min(reason.size(), why_not_size - 1);
-    reason.copy(why_not, length);
-    why_not[length] = '\0';
+  const auto say = [&](std::string_view reason) {
+    if (why_not_size > 0) {
+      const std::size_t length = std::min(reason.size(), why_not_size - 1);
+      reason.copy(why_not, length);
+      why_not[length] = '\0';
+    }
+  };
+  // No exception crosses into the program: memory short of what the window needs is one more
+  // reason not to have one.
+  try {
+    std::string reason;
+    std::unique_ptr<Display> display = open_window(*streams, reason);
+    if (!display) {
+      say(reason);
+    }
+    return display.release();
+  } catch (const std::bad_alloc&) {
+    say("hypotrochoid: no window: not enough memory");
+    return nullptr;
   }
-  return display.release();
 }
 
 }  // namespace host

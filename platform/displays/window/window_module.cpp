@@ -1,15 +1,20 @@
 // The window display as the program opens it: from the window module installed with the
-// program (or built beside it), and only where a graphical session is reachable, so that a run
-// on a console or a terminal loads no window library.
+// program (or built beside it), only if no one but root or the running user could have put it
+// there, and only where a graphical session is reachable, so that a run on a console or a
+// terminal loads no window library.
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "platform/displays/display.h"
+#include "platform/displays/window/owned_library.h"
 #include "platform/displays/window/window_module.h"
 
 namespace host {
@@ -28,8 +33,9 @@ std::string executable_directory() {
   return error ? std::string{} : executable.parent_path().string();
 }
 
-// The first of the module's places that holds one that loads; null, with dlerror's text, when
-// none does.
+// The first of the module's places that holds one that may and can be loaded; null, with the
+// reason the first one there could not, when none does. A module is loaded only through the
+// descriptor of the file that was checked, so nothing put in its place meanwhile is.
 void* load_window_module(std::string& failure) {
   const std::string directory = executable_directory();
   if (directory.empty()) {
@@ -38,23 +44,34 @@ void* load_window_module(std::string& failure) {
   }
   const std::string places[] = {installed_window_module(directory), built_window_module(directory)};
   for (const std::string& place : places) {
-    std::error_code error;
-    if (!std::filesystem::exists(place, error)) {
+    struct stat status {};
+    if (::stat(place.c_str(), &status) != 0 && errno == ENOENT) {
       continue;
     }
-    if (void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    const OwnedLibrary library{place};
+    if (!library.usable()) {
+      if (failure.empty()) {
+        failure = place + ": " + library.why_not();
+      }
+      continue;
+    }
+    if (void* module = ::dlopen(library.loadable_name().c_str(), RTLD_NOW | RTLD_LOCAL)) {
       return module;
     }
     if (failure.empty()) {
-      failure = ::dlerror();
+      // The loader names the file by its descriptor: the place says more.
+      std::string said = ::dlerror();
+      const std::string name = library.loadable_name() + ": ";
+      if (said.rfind(name, 0) == 0) {
+        said.erase(0, name.size());
+      }
+      failure = place;
+      failure += ": ";
+      failure += said;
     }
   }
   if (failure.empty()) {
-    // None is there: the loader's own words say where an installed one was looked for.
-    if (void* module = ::dlopen(places[0].c_str(), RTLD_NOW | RTLD_LOCAL)) {
-      return module;  // it has just been installed
-    }
-    failure = ::dlerror();
+    failure = places[0] + ": " + std::strerror(ENOENT);
   }
   return nullptr;
 }

@@ -37,6 +37,10 @@ class WindowPicture {
   // Presents the screen now; `now` is when the caller's turn began.
   void present(const Screen& screen, window_clock::Time now);
 
+  // Lets the canvas go without ending it: its window system's connection is gone, and nothing
+  // more may be asked of it.
+  void abandon() { static_cast<void>(canvas_.release()); }
+
  private:
   // Gathers the rows that differ from the last frame's into `changed_`; false when the whole
   // screen must go (the first frame of a mode, a new palette).
