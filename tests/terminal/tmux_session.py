@@ -1,5 +1,7 @@
 """A terminal for the tests: a tmux server on a socket of its own, one pane running a shell,
-with the pane's text, colours and cursor read back through capture-pane and display."""
+with the pane's text, colours and cursor read back through capture-pane and display. Whether
+a missing tmux skips a test or fails it is the case runner's policy (tests/case_runner.py,
+which must be on the path)."""
 
 import os
 import shutil
@@ -9,7 +11,7 @@ import tempfile
 import time
 import uuid
 
-SKIP = 77
+from case_runner import SKIP_STATUS, Skip, require
 
 PROMPT = "READY> "
 
@@ -95,13 +97,14 @@ def tmux_missing():
 
 def skip_or_fail_without_tmux():
     """Exits: skipped without tmux, unless the run insists on the desktop tests."""
-    if tmux_available():
-        return
-    if os.environ.get("HYPOTROCHOID_REQUIRE_DESKTOP_TESTS") == "1":
-        print("tmux is required (HYPOTROCHOID_REQUIRE_DESKTOP_TESTS=1) but is not installed")
+    try:
+        require(tmux_missing())
+    except Skip as skip:
+        print("skipped: %s" % skip)
+        raise SystemExit(SKIP_STATUS)
+    except RuntimeError as error:
+        print(error)
         raise SystemExit(1)
-    print("tmux is not installed: skipped")
-    raise SystemExit(SKIP)
 
 
 class TestFailure(Exception):
