@@ -123,6 +123,9 @@ add_custom_command(
   DEPENDS icon_maker "${_icon_picture}"
   COMMENT "Making the icons"
   VERBATIM)
+# One target makes the icons; whatever else uses them waits for it, so that a parallel build
+# never runs the commands twice at once and reads an icon half written.
+add_custom_target(hypotrochoid_icons DEPENDS ${_icon_files})
 
 # The window module carries the icons as well, so that a build never installed shows them.
 if(TARGET hypotrochoid_window_parts)
@@ -138,6 +141,7 @@ if(TARGET hypotrochoid_window_parts)
     COMMENT "Putting the icons in the window module"
     VERBATIM)
   target_sources(hypotrochoid_window_parts PRIVATE "${_icon_source}")
+  add_dependencies(hypotrochoid_window_parts hypotrochoid_icons)
 endif()
 
 # --- Copyright (Debian's machine-readable format) and changelog ----------------------------------
@@ -240,6 +244,7 @@ install(FILES "${_install_dir}/lintian-overrides"
 # Everything installed is built by a plain build, so `cmake --install` never finds it missing.
 add_custom_target(hypotrochoid_install_files ALL
   DEPENDS "${_install_dir}/hypotrochoid.6.gz" ${_icon_files} "${_install_dir}/changelog.gz")
+add_dependencies(hypotrochoid_install_files hypotrochoid_icons)
 
 # --- Checks of what is installed -----------------------------------------------------------------
 

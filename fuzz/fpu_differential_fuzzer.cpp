@@ -94,9 +94,9 @@ bool identical(std::int16_t soft, std::int64_t unit) {
 template <typename Operation, typename UnitValue>
 void expect_agreement(const std::string& operation, Operation soft_operation,
                       const x87_unit::Outcome<UnitValue>& unit) {
-  fpu::soft::reset();
+  fpu::soft::Model::reset();
   const auto soft = soft_operation();
-  const fpu::soft::Pending raised = fpu::soft::take_pending();
+  const fpu::Pending raised = fpu::soft::Model::take_pending();
   if (identical(soft, unit.value) && raised.flags == unit.flags) {
     return;
   }
@@ -176,21 +176,22 @@ void one_operand(Operands& operands, int form) {
   switch (form) {
     case 0:
       return expect_agreement(
-          "store_single " + shown(value), [&] { return fpu::soft::store_single(value); },
+          "store_single " + shown(value), [&] { return fpu::soft::Model::store_single(value); },
           x87_unit::store_single(x));
     case 1:
       return expect_agreement(
-          "store_double " + shown(value), [&] { return fpu::soft::store_double(value); },
+          "store_double " + shown(value), [&] { return fpu::soft::Model::store_double(value); },
           x87_unit::store_double(x));
     case 2: {
       const x87_unit::Outcome<std::int64_t> unit = x87_unit::truncate_to_integer(x);
       expect_agreement(
-          "to_coordinate " + shown(value), [&] { return fpu::soft::to_coordinate(value); }, unit);
+          "to_coordinate " + shown(value), [&] { return fpu::soft::Model::to_coordinate(value); },
+          unit);
       // A failed conversion is counted exactly when the unit raises invalid.
-      fpu::soft::reset();
-      fpu::soft::to_coordinate(value);
-      const bool counted = fpu::soft::take_pending().failed_conversions == 1;
-      if (counted != ((unit.flags & fpu::soft::invalid_flag) != 0)) {
+      fpu::soft::Model::reset();
+      fpu::soft::Model::to_coordinate(value);
+      const bool counted = fpu::soft::Model::take_pending().failed_conversions == 1;
+      if (counted != ((unit.flags & fpu::invalid_flag) != 0)) {
         std::fprintf(stderr, "fpu differential: to_coordinate %s counted %d\n",
                      shown(value).c_str(), counted);
         __builtin_trap();

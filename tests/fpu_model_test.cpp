@@ -37,11 +37,10 @@ TEST_P(Coordinates, TruncateTowardZeroAndKeepTheLow16Bits) {
   const CoordinateCase& c = GetParam();
   fpu::reset();
   EXPECT_EQ(fpu::to_coordinate(c.value), c.coordinate);
+  EXPECT_EQ(fpu::pending(), c.invalid);
   const fpu::Pending pending = fpu::take_pending();
   EXPECT_EQ((pending.flags & fpu::invalid_flag) != 0, c.invalid);
-  if (c.invalid) {
-    EXPECT_GT(pending.failed_conversions, 0U);
-  }
+  EXPECT_EQ(pending.failed_conversions, c.invalid ? 1U : 0U);
   EXPECT_EQ(pending.flags & ~fpu::invalid_flag, 0);
 }
 
@@ -49,28 +48,29 @@ const extended two_to_63 = extended{0x1p63};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Coordinates,
-    testing::Values(CoordinateCase{"zero", extended{0.0}, 0, false},
-                    CoordinateCase{"just_below_one", extended{0.9999999999}, 0, false},
-                    CoordinateCase{"just_above_minus_one", extended{-0.9999999999}, 0, false},
-                    CoordinateCase{"minus_a_half", extended{-0.5}, 0, false},
-                    CoordinateCase{"one_and_a_half", extended{1.5}, 1, false},
-                    CoordinateCase{"minus_one_and_a_half", extended{-1.5}, -1, false},
-                    CoordinateCase{"a_half_below_two_to_the_15", extended{32767.5}, 32767, false},
-                    CoordinateCase{"two_to_the_15_wraps", extended{32768.0}, -32768, false},
-                    CoordinateCase{"minus_32769_wraps", extended{-32769.0}, 32767, false},
-                    CoordinateCase{"wrapped_column_100", extended{65636.5}, 100, false},
-                    CoordinateCase{"minus_wrapped_column_100", extended{-65636.5}, -100, false},
-                    CoordinateCase{"largest_below_two_to_the_63", two_to_63 - extended{1}, -1,
-                                   false},
-                    CoordinateCase{"minus_two_to_the_63_is_valid", -1 * two_to_63, 0, false},
-                    CoordinateCase{"two_to_the_63", two_to_63, 0, true},
-                    CoordinateCase{"minus_one_beyond_minus_two_to_the_63",
-                                   -1 * two_to_63 - extended{1}, 0, true},
-                    CoordinateCase{"two_to_the_64", two_to_63 * 2, 0, true},
-                    CoordinateCase{"infinity", extended{infinity}, 0, true},
-                    CoordinateCase{"minus_infinity", extended{-infinity}, 0, true},
-                    CoordinateCase{"not_a_number",
-                                   extended{std::numeric_limits<double>::quiet_NaN()}, 0, true}),
+    testing::Values(
+        CoordinateCase{"zero", extended{0.0}, 0, false},
+        CoordinateCase{"just_below_one", extended{0.9999999999}, 0, false},
+        CoordinateCase{"just_above_minus_one", extended{-0.9999999999}, 0, false},
+        CoordinateCase{"minus_a_half", extended{-0.5}, 0, false},
+        CoordinateCase{"one_and_a_half", extended{1.5}, 1, false},
+        CoordinateCase{"minus_one_and_a_half", extended{-1.5}, -1, false},
+        CoordinateCase{"a_half_below_two_to_the_15", extended{32767.5}, 32767, false},
+        CoordinateCase{"two_to_the_15_wraps", extended{32768.0}, -32768, false},
+        CoordinateCase{"minus_32769_wraps", extended{-32769.0}, 32767, false},
+        CoordinateCase{"wrapped_column_100", extended{65636.5}, 100, false},
+        CoordinateCase{"minus_wrapped_column_100", extended{-65636.5}, -100, false},
+        CoordinateCase{"largest_below_two_to_the_63", two_to_63 - extended{1}, -1, false},
+        CoordinateCase{"minus_two_to_the_63_is_valid", -1 * two_to_63, 0, false},
+        CoordinateCase{"a_half_above_minus_two_to_the_63", extended{0.5} - two_to_63, 1, false},
+        CoordinateCase{"two_to_the_63", two_to_63, 0, true},
+        CoordinateCase{"minus_one_beyond_minus_two_to_the_63", -1 * two_to_63 - extended{1}, 0,
+                       true},
+        CoordinateCase{"two_to_the_64", two_to_63 * 2, 0, true},
+        CoordinateCase{"infinity", extended{infinity}, 0, true},
+        CoordinateCase{"minus_infinity", extended{-infinity}, 0, true},
+        CoordinateCase{"not_a_number", extended{std::numeric_limits<double>::quiet_NaN()}, 0,
+                       true}),
     [](const testing::TestParamInfo<CoordinateCase>& info) { return info.param.name; });
 
 // Each overload of cosine_sine, at 2^31 exactly and one unit in the last place either side.
@@ -153,6 +153,60 @@ TEST(AngleRange, InfinitiesAndNaNsGiveZeroAndAreNotCountedAsLost) {
   }
 }
 
+// An extended value by its fields, in whichever model the build picked.
+template <typename Extended>
+Extended from_fields(std::uint16_t sign_exponent, std::uint64_t significand) {
+  if constexpr (requires { Extended::from_bits(sign_exponent, significand); }) {
+    return Extended::from_bits(sign_exponent, significand);
+  } else {
+    struct Fields {
+      std::uint64_t significand;
+      std::uint16_t sign_exponent;
+      std::uint16_t padding[3];
+    };
+    return fpu::bit_cast<Extended>(Fields{significand, sign_exponent, {}});
+  }
+}
+
+constexpr std::uint64_t integer_bit = std::uint64_t{1} << 63;
+
+struct UnsupportedAngle {
+  const char* name;
+  std::uint16_t sign_exponent;
+  std::uint64_t significand;
+};
+
+// Formats the unit does not support are no angle of any size: invalid, and no angle is lost.
+TEST(AngleRange, UnsupportedFormatsAreInvalidAndNoLostAngle) {
+  const UnsupportedAngle cases[] = {
+      {"unnormal near 1", 0x3FFF, 0x4000'0000'0000'0000},
+      {"unnormal at 2^31", 0x401E, 0x4000'0000'0000'0000},
+      {"unnormal beyond 2^31", 0x4027, 0x4000'0000'0000'0000},
+      {"negative unnormal", 0xBFFF, 0x0000'0000'0000'0001},
+      {"pseudo-zero", 0x3FFF, 0},
+      {"pseudo-infinity", 0x7FFF, 0},
+      {"pseudo-NaN", 0x7FFF, 0x4000'0000'0000'0001},
+  };
+  for (const UnsupportedAngle& c : cases) {
+    fpu::reset();
+    const fpu::CosineSine result =
+        fpu::cosine_sine(from_fields<extended>(c.sign_exponent, c.significand));
+    const fpu::Pending pending = fpu::take_pending();
+    EXPECT_EQ(pending.flags, fpu::invalid_flag) << c.name;
+    EXPECT_EQ(pending.lost_angles, 0U) << c.name;
+    EXPECT_EQ(fpu::store_double(result.cosine), 0.0) << c.name;
+    EXPECT_EQ(fpu::store_double(result.sine), 0.0) << c.name;
+  }
+}
+
+// A pseudo-denormal is read as the denormal of the same value, so its cosine is 1.
+TEST(AngleRange, PseudoDenormalsAreNumbers) {
+  fpu::reset();
+  const fpu::CosineSine result = fpu::cosine_sine(from_fields<extended>(0, integer_bit));
+  EXPECT_EQ(fpu::store_double(result.cosine), 1.0);
+  EXPECT_FALSE(fpu::pending());
+}
+
 // Between 2^27 and 2^31 the angles compute as usual, silently, and agree with the host's own
 // double-precision sine and cosine: to the x87's precision, whose reduction by its own 66-bit
 // pi is off by up to about 10^-12 at the top of the band.
@@ -191,6 +245,10 @@ const std::string tloss = "cos: TLOSS error\r\nsin: TLOSS error\r\n";
 
 void lose_an_angle() {
   fpu::cosine_sine(0x1p32);
+}
+
+void give_an_unnormal_angle() {
+  fpu::cosine_sine(from_fields<extended>(0x4027, 0x4000'0000'0000'0000));
 }
 
 void overflow_a_single() {
@@ -247,7 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SettleCase{"lost_angle_reported_before_the_fault",
                                divide_by_zero_after_a_lost_angle, 131,
                                tloss + report("03", "divide by 0")},
-                    SettleCase{"zero_by_zero", zero_by_zero, 129, report("01", "invalid")}),
+                    SettleCase{"zero_by_zero", zero_by_zero, 129, report("01", "invalid")},
+                    SettleCase{"unnormal_angle_is_invalid_and_not_lost", give_an_unnormal_angle,
+                               129, report("01", "invalid")}),
     [](const testing::TestParamInfo<SettleCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -47,9 +47,9 @@ inline bool identical(std::int16_t soft, std::int64_t unit) {
 // The model's result of one operation, with what it raised and counted.
 template <typename Operation>
 auto run_soft(Operation operation) {
-  fpu::soft::reset();
+  fpu::soft::Model::reset();
   const auto value = operation();
-  return std::pair{value, fpu::soft::take_pending()};
+  return std::pair{value, fpu::soft::Model::take_pending()};
 }
 
 class Tally {
@@ -64,7 +64,7 @@ class Tally {
 
   // `operation` describes the case; it is called only to report a difference.
   template <typename Describe, typename SoftValue, typename UnitValue>
-  void check(const Describe& operation, const std::pair<SoftValue, fpu::soft::Pending>& soft,
+  void check(const Describe& operation, const std::pair<SoftValue, fpu::Pending>& soft,
              const x87_unit::Outcome<UnitValue>& unit) {
     ++cases_;
     const bool same_value = identical(soft.first, unit.value);
@@ -82,9 +82,9 @@ class Tally {
   // A conversion to a coordinate counts as failed exactly when the unit raised invalid.
   template <typename Describe>
   void check_failure_count(const Describe& operation,
-                           const std::pair<std::int16_t, fpu::soft::Pending>& soft,
+                           const std::pair<std::int16_t, fpu::Pending>& soft,
                            const x87_unit::Outcome<std::int64_t>& unit) {
-    const std::uint32_t expected = (unit.flags & fpu::soft::invalid_flag) != 0 ? 1 : 0;
+    const std::uint32_t expected = (unit.flags & fpu::invalid_flag) != 0 ? 1 : 0;
     if (soft.second.failed_conversions != expected && ++differences_ <= reported) {
       ADD_FAILURE() << name_ << ": " << operation() << " counted " << soft.second.failed_conversions
                     << " failed conversions, expected " << expected;
@@ -135,14 +135,16 @@ void check_mixed_pair(Tally& tally, Extended a, Operand b) {
 inline void check_stores(Tally& tally, Extended value) {
   const x87_unit::Bits x = unit_bits(value);
   tally.check([=] { return "store_single " + text(value); },
-              run_soft([&] { return fpu::soft::store_single(value); }), x87_unit::store_single(x));
+              run_soft([&] { return fpu::soft::Model::store_single(value); }),
+              x87_unit::store_single(x));
   tally.check([=] { return "store_double " + text(value); },
-              run_soft([&] { return fpu::soft::store_double(value); }), x87_unit::store_double(x));
+              run_soft([&] { return fpu::soft::Model::store_double(value); }),
+              x87_unit::store_double(x));
 }
 
 inline void check_coordinate(Tally& tally, Extended value) {
   const auto shown = [=] { return "to_coordinate " + text(value); };
-  const auto soft = run_soft([&] { return fpu::soft::to_coordinate(value); });
+  const auto soft = run_soft([&] { return fpu::soft::Model::to_coordinate(value); });
   const auto unit = x87_unit::truncate_to_integer(unit_bits(value));
   tally.check(shown, soft, unit);
   tally.check_failure_count(shown, soft, unit);

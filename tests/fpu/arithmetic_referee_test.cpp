@@ -39,9 +39,9 @@ Extended random_number(fpu_operands::RandomOperands& random) {
 }
 
 std::uint16_t mpfr_faults() {
-  return static_cast<std::uint16_t>((mpfr_nanflag_p() ? fpu::soft::invalid_flag : 0) |
-                                    (mpfr_divby0_p() ? fpu::soft::divide_by_zero_flag : 0) |
-                                    (mpfr_overflow_p() ? fpu::soft::overflow_flag : 0));
+  return static_cast<std::uint16_t>((mpfr_nanflag_p() ? fpu::invalid_flag : 0) |
+                                    (mpfr_divby0_p() ? fpu::divide_by_zero_flag : 0) |
+                                    (mpfr_overflow_p() ? fpu::overflow_flag : 0));
 }
 
 bool same_bits(Extended a, Extended b) {
@@ -99,9 +99,9 @@ TEST(ArithmeticReferee, FourOperationsAreCorrectlyRounded) {
       mpfr_subnormalize(result.get(), inexact, MPFR_RNDN);
       const Extended expected = mpfr_referee::extended_from(result.get());
       const std::uint16_t expected_faults = mpfr_faults();
-      fpu::soft::reset();
+      fpu::soft::Model::reset();
       const Extended ours = operation.model(x, y);
-      const std::uint16_t faults = fpu::soft::take_pending().flags;
+      const std::uint16_t faults = fpu::soft::Model::take_pending().flags;
       if (!same_bits(ours, expected) || faults != expected_faults) {
         differences.note(text(x) + operation.symbol + text(y) + " gave " + text(ours) + " flags " +
                          std::to_string(faults) + ", expected " + text(expected) + " flags " +
@@ -148,18 +148,18 @@ TEST(ArithmeticReferee, StoresAreCorrectlyRounded) {
     const Extended value = random_number(random);
     std::uint16_t expected_faults = 0;
     const float expected_single = rounded_by_mpfr<float>(value, expected_faults);
-    fpu::soft::reset();
-    const float single = fpu::soft::store_single(value);
-    std::uint16_t faults = fpu::soft::take_pending().flags;
+    fpu::soft::Model::reset();
+    const float single = fpu::soft::Model::store_single(value);
+    std::uint16_t faults = fpu::soft::Model::take_pending().flags;
     if (std::bit_cast<std::uint32_t>(single) != std::bit_cast<std::uint32_t>(expected_single) ||
         faults != expected_faults) {
       differences.note("store_single " + text(value) + " gave " + text(single) + ", expected " +
                        text(expected_single));
     }
     const double expected_double = rounded_by_mpfr<double>(value, expected_faults);
-    fpu::soft::reset();
-    const double stored = fpu::soft::store_double(value);
-    faults = fpu::soft::take_pending().flags;
+    fpu::soft::Model::reset();
+    const double stored = fpu::soft::Model::store_double(value);
+    faults = fpu::soft::Model::take_pending().flags;
     if (std::bit_cast<std::uint64_t>(stored) != std::bit_cast<std::uint64_t>(expected_double) ||
         faults != expected_faults) {
       differences.note("store_double " + text(value) + " gave " + text(stored) + ", expected " +
@@ -201,10 +201,10 @@ TEST(ArithmeticReferee, CoordinatesAreTheLow16BitsOfTheTruncation) {
     if (!convertible) {
       expected = 0;
     }
-    fpu::soft::reset();
-    const std::int16_t coordinate = fpu::soft::to_coordinate(value);
-    const fpu::soft::Pending raised = fpu::soft::take_pending();
-    const bool failed = raised.flags == fpu::soft::invalid_flag && raised.failed_conversions == 1;
+    fpu::soft::Model::reset();
+    const std::int16_t coordinate = fpu::soft::Model::to_coordinate(value);
+    const fpu::Pending raised = fpu::soft::Model::take_pending();
+    const bool failed = raised.flags == fpu::invalid_flag && raised.failed_conversions == 1;
     const bool clean = raised.flags == 0 && raised.failed_conversions == 0;
     if (coordinate != expected || (convertible ? !clean : !failed)) {
       differences.note("to_coordinate " + text(value) + " gave " + std::to_string(coordinate) +
@@ -217,7 +217,7 @@ TEST(ArithmeticReferee, CoordinatesAreTheLow16BitsOfTheTruncation) {
 TEST(ArithmeticReferee, LoadsAreExact) {
   fpu_operands::RandomOperands random(0xAB1E'0004);
   Differences differences("loads");
-  fpu::soft::reset();
+  fpu::soft::Model::reset();
   const auto range = ExponentRange::extended();
   Number expected(64);
   const auto expect_load = [&](Extended ours, const std::string& what) {
@@ -244,7 +244,7 @@ TEST(ArithmeticReferee, LoadsAreExact) {
     mpfr_set_si(expected.get(), whole, MPFR_RNDN);
     expect_load(Extended{whole}, text(whole));
   }
-  EXPECT_FALSE(fpu::soft::pending());
+  EXPECT_FALSE(fpu::soft::Model::pending());
 }
 
 }  // namespace

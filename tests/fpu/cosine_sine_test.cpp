@@ -16,7 +16,7 @@
 
 namespace {
 
-using fpu::soft::CosineSine;
+using CosineSine = fpu::soft::Model::CosineSine;
 using fpu::soft::Extended;
 using mpfr_referee::Number;
 
@@ -69,9 +69,9 @@ class Accuracy {
 
   void check(Extended angle) {
     ++angles_;
-    fpu::soft::reset();
-    const CosineSine result = fpu::soft::cosine_sine(angle);
-    const fpu::soft::Pending raised = fpu::soft::take_pending();
+    fpu::soft::Model::reset();
+    const CosineSine result = fpu::soft::Model::cosine_sine(angle);
+    const fpu::Pending raised = fpu::soft::Model::take_pending();
     if (raised.flags != 0 || raised.lost_angles != 0) {
       note_failure(angle, "raised something");
     }
@@ -132,7 +132,8 @@ class RandomAngles {
     const int top = std::ilogb(limit) + 1;
     for (;;) {
       const Extended angle = uniform(top);
-      if (fpu::soft::store_double(angle) < limit && -limit < fpu::soft::store_double(angle)) {
+      if (fpu::soft::Model::store_double(angle) < limit &&
+          -limit < fpu::soft::Model::store_double(angle)) {
         return angle;
       }
     }
@@ -325,12 +326,12 @@ bool same_bits(Extended a, Extended b) {
 TEST(CosineSineStoredFormats, GiveTheResultsOfTheirExtendedValues) {
   RandomAngles random(0xC051'0007);
   for (int i = 0; i < 50'000; ++i) {
-    const double angle = fpu::soft::store_double(random.log_uniform(-1080, 32));
+    const double angle = fpu::soft::Model::store_double(random.log_uniform(-1080, 32));
     const auto single = static_cast<float>(angle);
-    const CosineSine of_double = fpu::soft::cosine_sine(angle);
-    const CosineSine of_single = fpu::soft::cosine_sine(single);
-    const CosineSine of_extended_double = fpu::soft::cosine_sine(Extended{angle});
-    const CosineSine of_extended_single = fpu::soft::cosine_sine(Extended{single});
+    const CosineSine of_double = fpu::soft::Model::cosine_sine(angle);
+    const CosineSine of_single = fpu::soft::Model::cosine_sine(single);
+    const CosineSine of_extended_double = fpu::soft::Model::cosine_sine(Extended{angle});
+    const CosineSine of_extended_single = fpu::soft::Model::cosine_sine(Extended{single});
     ASSERT_TRUE(same_bits(of_double.cosine, of_extended_double.cosine) &&
                 same_bits(of_double.sine, of_extended_double.sine))
         << "double " << angle;
@@ -338,7 +339,7 @@ TEST(CosineSineStoredFormats, GiveTheResultsOfTheirExtendedValues) {
                 same_bits(of_single.sine, of_extended_single.sine))
         << "single " << single;
   }
-  fpu::soft::reset();
+  fpu::soft::Model::reset();
 }
 
 // The range: what each angle gives, raises and counts.
@@ -350,8 +351,7 @@ struct RangeCase {
   bool invalid;
 };
 
-void expect_range_case(const RangeCase& c, const CosineSine& result,
-                       const fpu::soft::Pending& raised) {
+void expect_range_case(const RangeCase& c, const CosineSine& result, const fpu::Pending& raised) {
   const Extended zero{};
   if (c.computed) {
     EXPECT_FALSE(same_bits(result.cosine, zero) && same_bits(result.sine, zero)) << c.name;
@@ -360,7 +360,7 @@ void expect_range_case(const RangeCase& c, const CosineSine& result,
     EXPECT_TRUE(same_bits(result.sine, zero)) << c.name << " sine " << text(result.sine);
   }
   EXPECT_EQ(raised.lost_angles, c.counted ? 1u : 0u) << c.name;
-  EXPECT_EQ(raised.flags, c.invalid ? fpu::soft::invalid_flag : 0) << c.name;
+  EXPECT_EQ(raised.flags, c.invalid ? fpu::invalid_flag : 0) << c.name;
   EXPECT_EQ(raised.failed_conversions, 0u) << c.name;
 }
 
@@ -383,9 +383,9 @@ TEST(CosineSineRange, ExtendedAngles) {
       {"pseudo-infinity", Extended::from_bits(0x7FFF, 0), false, false, true},
   };
   for (const RangeCase& c : cases) {
-    fpu::soft::reset();
-    const CosineSine result = fpu::soft::cosine_sine(c.angle);
-    expect_range_case(c, result, fpu::soft::take_pending());
+    fpu::soft::Model::reset();
+    const CosineSine result = fpu::soft::Model::cosine_sine(c.angle);
+    expect_range_case(c, result, fpu::soft::Model::take_pending());
   }
 }
 
@@ -402,9 +402,9 @@ TEST(CosineSineRange, StoredAngles) {
        std::bit_cast<double>(0x7FF0'0000'0000'0001ull)},
   };
   for (const auto& [c, angle] : doubles) {
-    fpu::soft::reset();
-    const CosineSine result = fpu::soft::cosine_sine(angle);
-    expect_range_case(c, result, fpu::soft::take_pending());
+    fpu::soft::Model::reset();
+    const CosineSine result = fpu::soft::Model::cosine_sine(angle);
+    expect_range_case(c, result, fpu::soft::Model::take_pending());
   }
   const float single_two_to_31 = 2147483648.0f;
   const std::vector<std::pair<RangeCase, float>> singles = {
@@ -414,21 +414,21 @@ TEST(CosineSineRange, StoredAngles) {
       {{"single signalling NaN", {}, false, false, false}, std::bit_cast<float>(0x7F80'0001u)},
   };
   for (const auto& [c, angle] : singles) {
-    fpu::soft::reset();
-    const CosineSine result = fpu::soft::cosine_sine(angle);
-    expect_range_case(c, result, fpu::soft::take_pending());
+    fpu::soft::Model::reset();
+    const CosineSine result = fpu::soft::Model::cosine_sine(angle);
+    expect_range_case(c, result, fpu::soft::Model::take_pending());
   }
 }
 
 TEST(CosineSineRange, EveryLostAngleIsCounted) {
-  fpu::soft::reset();
+  fpu::soft::Model::reset();
   for (int i = 0; i < 5; ++i) {
-    fpu::soft::cosine_sine(1e10);
-    fpu::soft::cosine_sine(Extended{-3e9f});
-    fpu::soft::cosine_sine(HUGE_VAL);  // not counted
-    fpu::soft::cosine_sine(1.0);       // not counted
+    fpu::soft::Model::cosine_sine(1e10);
+    fpu::soft::Model::cosine_sine(Extended{-3e9f});
+    fpu::soft::Model::cosine_sine(HUGE_VAL);  // not counted
+    fpu::soft::Model::cosine_sine(1.0);       // not counted
   }
-  const fpu::soft::Pending raised = fpu::soft::take_pending();
+  const fpu::Pending raised = fpu::soft::Model::take_pending();
   EXPECT_EQ(raised.lost_angles, 10u);
   EXPECT_EQ(raised.flags, 0);
 }

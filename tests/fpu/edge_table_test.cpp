@@ -27,7 +27,7 @@ TEST(X87Unit, ComputesEachFormInTheOrderItsNameSays) {
   EXPECT_EQ(x87_unit::divide_into(three, 6.0).value, x87_unit::load(2).value);
   EXPECT_EQ(x87_unit::subtract_from(five, std::int16_t{7}).value, x87_unit::load(2).value);
   EXPECT_EQ(x87_unit::divide_into(three, 12).value, x87_unit::load(4).value);
-  EXPECT_EQ(x87_unit::divide(five, 0.0f).flags, fpu::soft::divide_by_zero_flag);
+  EXPECT_EQ(x87_unit::divide(five, 0.0f).flags, fpu::divide_by_zero_flag);
 }
 
 TEST(EdgeTable, ExtendedWithExtended) {

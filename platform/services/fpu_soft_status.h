@@ -1,0 +1,17 @@
+// The soft model's stand-in for the unit's status word: the sticky fault flags, with the counts
+// of what else is pending. One per machine, as the PC had one coprocessor.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/services/fpu_contract.h"
+
+namespace fpu::soft {
+
+inline Pending status;
+
+inline void raise(std::uint16_t flag) {
+  status.flags |= flag;
+}
+
+}  // namespace fpu::soft
