@@ -20,16 +20,19 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/services/fpu.h"
 #include "platform/displays/display.h"
 #include "platform/machine/machine.h"
+#include "platform/services/fpu.h"
 #include "platform/services/graphics.h"
+#include "platform/services/graphics_state.h"
+#include "platform/services/run_start.h"
 #include "plotter/driver.h"
 #include "plotter/hypotrochoid.h"
 
@@ -172,7 +175,10 @@ class StandardInput {
 // A keyboard that types the replies and then never has a key: its key test asks nothing.
 class QuietKeyboard final : public host::Display {
  public:
-  void show(const host::Screen& /*screen*/, host::Moment /*moment*/) override {}
+  void mode_changed(const host::Screen& /*screen*/) override {}
+  void drawing(const host::Screen& /*screen*/) override {}
+  void line_awaited(const host::Screen& /*screen*/, bool /*typed_here*/) override {}
+  void holding(const host::Screen& /*screen*/) override {}
   bool has_keyboard() const override { return true; }
   int next_key(const host::Screen& /*screen*/, bool wait) override {
     if (!wait) {
@@ -191,19 +197,20 @@ struct Plotted {
 };
 
 void start_machine(std::unique_ptr<host::Display> display, host::DisplayChoice kind, int input,
-                   int output) {
+                   int output, std::optional<std::uint64_t> key_after = std::nullopt) {
   host::Settings settings;
+  settings.key_after = key_after;
   settings.display = host::DisplayChoice::none;
   settings.speed = 0;  // flat out
-  host::power_on(settings, std::move(display), kind, host::StandardStreams{input, output, output});
-  fpu::reset();  // the run-time's start-up sets the coprocessor up
+  runtime::start_run(settings, std::move(display), kind,
+                     host::StandardStreams{input, output, output});
   pick_video_mode();
   base_colour = 3;
   pc::_getvideoconfig(&screen_config);
 }
 
 double rate_of(std::int64_t start_ns, std::int64_t end_ns) {
-  return static_cast<double>(host::machine().graphics.dots) * 1e9 /
+  return static_cast<double>(pc::graphics_state().dots()) * 1e9 /
          static_cast<double>(end_ns - start_ns);
 }
 
@@ -230,9 +237,7 @@ Plotted plot_counted(std::int64_t batches) {
   Terminal terminal = open_terminal();
   const Descriptor output{memfd_create("output", 0)};
   start_machine(std::make_unique<QuietKeyboard>(), host::DisplayChoice::window,
-                terminal.program.get(), output.get());
-  host::Machine& m = host::machine();
-  m.console.attach(m.display.get(), m.display_kind, batches);
+                terminal.program.get(), output.get(), static_cast<std::uint64_t>(batches));
   const std::int64_t start = now_ns();
   draw_hypotrochoid();
   const std::int64_t end = now_ns();

@@ -21,12 +21,12 @@ void plot(benchmark::State& state, const std::string& replies, host::Adapter ada
   std::int64_t dots = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    testing_support::MachineRun run{replies, testing_support::with_adapter(adapter),
+    testing_support::MachineRun run{replies,
+                                    testing_support::with_key_after(batches_per_run, adapter),
                                     testing_support::InputKind::pipe};
     pick_video_mode();
     base_colour = 3;
     pc::_getvideoconfig(&screen_config);
-    testing_support::script_key_after(batches_per_run);
     state.ResumeTiming();
     draw_hypotrochoid();
     dots += static_cast<std::int64_t>(batches_per_run) * dots_per_batch;

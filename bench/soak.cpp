@@ -18,6 +18,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/services/graphics.h"
+#include "platform/services/graphics_state.h"
 #include "plotter/driver.h"
 #include "plotter/hypotrochoid.h"
 #include "tests/machine_fixture.h"
@@ -41,8 +42,9 @@ long resident_kb() {
 
 // The plot's own counter, read while the plot runs: a relaxed look at a number that only grows.
 std::uint64_t dots_so_far() {
-  return std::atomic_ref<std::uint64_t>(host::machine().graphics.dots)
-      .load(std::memory_order_relaxed);
+  // The plot's thread writes it as a plain number; only this look is atomic.
+  auto& dots = const_cast<std::uint64_t&>(pc::graphics_state().dots());
+  return std::atomic_ref<std::uint64_t>(dots).load(std::memory_order_relaxed);
 }
 
 }  // namespace

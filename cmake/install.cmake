@@ -91,7 +91,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 # The program itself plots the curve: the same program, built once more without the dependency
 # on its window module, which carries the icons and so comes after them.
-add_executable(hypotrochoid_icon_plotter "${PROJECT_SOURCE_DIR}/platform/machine/startup.cpp")
+add_executable(hypotrochoid_icon_plotter $<TARGET_OBJECTS:hypotrochoid_startup>)
 target_compile_options(hypotrochoid_icon_plotter PRIVATE ${HYPOTROCHOID_WARNINGS})
 target_link_libraries(hypotrochoid_icon_plotter PRIVATE hypotrochoid_plotter)
 add_custom_command(

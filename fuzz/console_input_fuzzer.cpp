@@ -36,6 +36,7 @@
 #include "platform/machine/machine.h"
 #include "platform/services/console.h"
 #include "platform/services/fpu.h"
+#include "platform/services/run_start.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ class StandardInput {
 
 // Reads until the input ends, checking each read against the expected one.
 void read_all(const Layout& layout, std::string_view characters, const StandardInput& input) {
-  host::Console& console = host::machine().console;
+  host::StandardInput& console = host::machine().console().input();
   std::size_t position = 0;
   for (;;) {
     for (int i = 0; i < layout.key_tests; ++i) {
@@ -274,7 +275,7 @@ bool decided(std::span<const std::uint8_t> bytes, std::size_t position) {
 // With the input held open: each read the bytes decide, as it would be with the input closed,
 // until a read that would have to wait for more.
 void read_decided(const Layout& layout, std::string_view characters) {
-  host::Console& console = host::machine().console;
+  host::StandardInput& console = host::machine().console().input();
   std::size_t position = 0;
   while (decided(layout.input, position)) {
     float value = unset_value;
@@ -314,15 +315,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int discard = open("/dev/null", O_WRONLY);
   host::Settings settings;
   settings.display = host::DisplayChoice::none;
-  host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
-                 {input.fd(), discard, discard});
-  fpu::reset();  // the run-time's start-up sets the coprocessor up
+  runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
+                     {input.fd(), discard, discard});
   read_all(layout, characters, input);
   if (!layout.from_file) {
     const HeldOpenBlocks held{layout.input, layout.block_sizes};
-    host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
-                   {held.reader(), discard, discard});
-    fpu::reset();
+    runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
+                       {held.reader(), discard, discard});
     read_decided(layout, characters);
   }
   close(discard);

@@ -26,11 +26,12 @@
 
 #include "fuzz/child_coverage.h"
 #include "fuzz/forked_run.h"
-#include "platform/services/fpu.h"
 #include "platform/displays/display.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/settings.h"
 #include "platform/services/console.h"
+#include "platform/services/fpu.h"
+#include "platform/services/run_start.h"
 
 namespace {
 
@@ -67,9 +68,12 @@ class CoverageReportingDisplay final : public host::Display {
   CoverageReportingDisplay(const CoverageReportingDisplay&) = delete;
   CoverageReportingDisplay& operator=(const CoverageReportingDisplay&) = delete;
   ~CoverageReportingDisplay() override { fuzzing::send_child_coverage(); }
-  void show(const host::Screen& screen, host::Moment moment) override {
-    none_->show(screen, moment);
+  void mode_changed(const host::Screen& screen) override { none_->mode_changed(screen); }
+  void drawing(const host::Screen& screen) override { none_->drawing(screen); }
+  void line_awaited(const host::Screen& screen, bool typed_here) override {
+    none_->line_awaited(screen, typed_here);
   }
+  void holding(const host::Screen& screen) override { none_->holding(screen); }
 
  private:
   std::unique_ptr<host::Display> none_ = host::open_none_display();
@@ -131,9 +135,8 @@ std::string fault_report(int status) {
   settings.display = host::DisplayChoice::none;
   settings.adapter = layout.adapter;
   settings.key_after = layout.key_tests;
-  host::power_on(settings, std::make_unique<CoverageReportingDisplay>(), host::DisplayChoice::none,
-                 {input, output, error});
-  fpu::reset();  // the run-time's start-up sets the coprocessor up
+  runtime::start_run(settings, std::make_unique<CoverageReportingDisplay>(),
+                     host::DisplayChoice::none, {input, output, error});
   char name[] = "hypotrochoid";
   char* arguments[] = {name, nullptr};
   program_main(1, arguments);

@@ -25,6 +25,7 @@
 #include "platform/machine/pace.h"
 #include "platform/services/console.h"
 #include "platform/services/fpu.h"
+#include "platform/services/run_start.h"
 #include "tests/case_name.h"
 #include "tests/machine_fixture.h"
 
@@ -39,8 +40,8 @@ constexpr float infinity = std::numeric_limits<float>::infinity();
 // Everything the console would still give a read, line ends as a read sees them.
 std::string rest_of_input() {
   std::string rest;
-  for (int c = host::machine().console.read_character(); c >= 0;
-       c = host::machine().console.read_character()) {
+  for (int c = host::machine().console().input().read_character(); c >= 0;
+       c = host::machine().console().input().read_character()) {
     rest += static_cast<char>(c);
   }
   return rest;
@@ -353,9 +354,8 @@ void power_on_writing_to_stderr(const std::string& input_bytes) {
   lseek(input, 0, SEEK_SET);
   host::Settings settings;
   settings.display = host::DisplayChoice::none;
-  host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
-                 {input, STDERR_FILENO, STDERR_FILENO});
-  fpu::reset();  // the run-time's start-up sets the coprocessor up
+  runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
+                     {input, STDERR_FILENO, STDERR_FILENO});
 }
 
 // A reply too large for a single but not for a double is the coprocessor's overflow fault. Like
@@ -391,7 +391,7 @@ TEST(Scanf, AnEmptyLineCompletesNoReadItWaitsForMore) {
   std::thread typist([&] {
     // Once the empty lines have been taken, give the read time to return if it were going to.
     int waiting = 1;
-    while (ioctl(host::machine().console.streams().input, FIONREAD, &waiting) == 0 && waiting > 0) {
+    while (ioctl(run.input_fd(), FIONREAD, &waiting) == 0 && waiting > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -421,9 +421,8 @@ TEST(Scanf, AfterTheEndOfATerminalsInputTheSecondReadDoesNotWaitForALine) {
   settings.display = host::DisplayChoice::none;
   const int output = testing_support::memory_file("output");
   const int error = testing_support::memory_file("error");
-  host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
-                 {terminal.slave(), output, error});
-  fpu::reset();           // the run-time's start-up sets the coprocessor up
+  runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
+                     {terminal.slave(), output, error});
   terminal.type("\x04");  // the terminal's end of input
   float value = unset_value;
   EXPECT_EQ(pc::scanf("%f", &value), -1);
@@ -474,7 +473,7 @@ TEST(Scanf, BytesTypedAfterTheEndMarkAreNeverRead) {
   EXPECT_EQ(pc::scanf("%f", &value), -1);
   EXPECT_EQ(pc::scanf("%f", &value), -1);
   EXPECT_EQ(value, 5.0f);
-  EXPECT_EQ(host::machine().console.read_character(), -1);
+  EXPECT_EQ(host::machine().console().input().read_character(), -1);
 }
 
 // --- CR LF split between two blocks of input ---
@@ -494,9 +493,9 @@ class SplitLineEnd : public testing::TestWithParam<std::tuple<SplitCase, InputKi
 TEST_P(SplitLineEnd, IsJoinedAcrossTheBlocks) {
   const auto& [c, kind] = GetParam();
   // The first block is exactly one buffer and ends in the CR.
-  std::string first_block(host::Console::buffer_size - 3, ' ');
+  std::string first_block(host::StandardInput::buffer_size - 3, ' ');
   first_block += "42\r";
-  ASSERT_EQ(first_block.size(), host::Console::buffer_size);
+  ASSERT_EQ(first_block.size(), host::StandardInput::buffer_size);
   MachineRun run{first_block, {}, kind};
   run.type(c.second_block);
   run.end_input();
@@ -518,16 +517,16 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitLineEnd,
                          });
 
 TEST(Scanf, ANumberOnTheLineAfterASplitLineEndIsRead) {
-  std::string first_block(host::Console::buffer_size - 2, ' ');
+  std::string first_block(host::StandardInput::buffer_size - 2, ' ');
   first_block += "3\r";
   MachineRun run{first_block + "\n-8\r\n"};
   float value = unset_value;
   ASSERT_EQ(pc::scanf("%f", &value), 1);
-  EXPECT_EQ(host::machine().console.read_character(), '\n');
+  EXPECT_EQ(host::machine().console().input().read_character(), '\n');
   ASSERT_EQ(pc::scanf("%f", &value), 1);
   EXPECT_EQ(value, -8.0f);
-  EXPECT_EQ(host::machine().console.read_character(), '\n');
-  EXPECT_EQ(host::machine().console.read_character(), -1);
+  EXPECT_EQ(host::machine().console().input().read_character(), '\n');
+  EXPECT_EQ(host::machine().console().input().read_character(), -1);
 }
 
 // --- output ---
@@ -553,7 +552,7 @@ TEST_P(Printf, WritesTheFormatInTextMode) {
   } else {
     pc::printf(c.format, c.argument);
   }
-  host::machine().console.flush();
+  host::machine().console().output().flush();
   EXPECT_EQ(shown(run.output()), shown(c.expected));
 }
 
@@ -579,7 +578,7 @@ TEST(Output, ToAFileWaitsInTheBufferUntilFlushed) {
   pc::printf("Circle ratio (>=1: ");
   pc::printf("\n");
   EXPECT_EQ(run.output(), "");
-  host::machine().console.flush();
+  host::machine().console().output().flush();
   EXPECT_EQ(run.output(), "Circle ratio (>=1: \r\n");
 }
 
@@ -587,8 +586,8 @@ TEST(Output, ToAFileIsWrittenABufferAtATime) {
   MachineRun run{""};
   const std::string text(600, 'x');
   pc::printf(text.c_str());
-  EXPECT_EQ(run.output(), text.substr(0, host::Console::buffer_size));
-  host::machine().console.flush();
+  EXPECT_EQ(run.output(), text.substr(0, host::StandardOutput::buffer_size));
+  host::machine().console().output().flush();
   EXPECT_EQ(run.output(), text);
 }
 
@@ -598,16 +597,17 @@ TEST(Output, BufferFillsAcrossCalls) {
   pc::printf(half.c_str());
   EXPECT_EQ(run.output(), "");
   pc::printf(half.c_str());
-  EXPECT_EQ(run.output(), std::string(host::Console::buffer_size, 'y'));
+  EXPECT_EQ(run.output(), std::string(host::StandardOutput::buffer_size, 'y'));
 }
 
 TEST(Output, ALineEndMaySplitAcrossTwoBuffers) {
   MachineRun run{""};
-  const std::string line = std::string(host::Console::buffer_size - 1, 'z') + "\n";
+  const std::string line = std::string(host::StandardOutput::buffer_size - 1, 'z') + "\n";
   pc::printf(line.c_str());
-  EXPECT_EQ(shown(run.output()), shown(std::string(host::Console::buffer_size - 1, 'z') + "\r"));
-  host::machine().console.flush();
-  EXPECT_EQ(run.output(), std::string(host::Console::buffer_size - 1, 'z') + "\r\n");
+  EXPECT_EQ(shown(run.output()),
+            shown(std::string(host::StandardOutput::buffer_size - 1, 'z') + "\r"));
+  host::machine().console().output().flush();
+  EXPECT_EQ(run.output(), std::string(host::StandardOutput::buffer_size - 1, 'z') + "\r\n");
 }
 
 TEST(Output, ReadingDoesNotFlush) {
@@ -626,9 +626,8 @@ TEST(Output, ToACharacterDeviceIsWrittenByEachPrintf) {
   const int error = testing_support::memory_file("error");
   host::Settings settings;
   settings.display = host::DisplayChoice::none;
-  host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
-                 {input, terminal.slave(), error});
-  fpu::reset();  // the run-time's start-up sets the coprocessor up
+  runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
+                     {input, terminal.slave(), error});
 
   pc::printf("Circle ratio (>=1: ");
   EXPECT_EQ(terminal.written(19), "Circle ratio (>=1: ");
@@ -636,7 +635,7 @@ TEST(Output, ToACharacterDeviceIsWrittenByEachPrintf) {
   EXPECT_EQ(shown(terminal.written(4)), shown("a\r\nb"));
   pc::printf("%s%%", "c");
   EXPECT_EQ(terminal.written(2), "c%");
-  host::machine().console.flush();
+  host::machine().console().output().flush();
   EXPECT_EQ(terminal.written_now(), "");  // nothing was left in the buffer
   close(input);
   close(error);
@@ -840,7 +839,7 @@ TEST_P(KeyWait, EndsWhenAKeyComes) {
     run.type("k");
   });
   const Clock::time_point start = Clock::now();
-  host::machine().console.wait_for_key(start + std::chrono::seconds(30));
+  host::machine().console().wait_for_key(start + std::chrono::seconds(30));
   const auto waited = Clock::now() - start;
   typist.join();
   EXPECT_LT(waited, std::chrono::seconds(10)) << "the wait went on after the key";
@@ -853,7 +852,7 @@ TEST_P(KeyWait, SleepsUntilTheDeadlineWithoutAKey) {
   ASSERT_EQ(pc::scanf("%f", &value), 1);
   const Clock::time_point start = Clock::now();
   const auto busy_before = processor_time();
-  host::machine().console.wait_for_key(start + milliseconds(200));
+  host::machine().console().wait_for_key(start + milliseconds(200));
   EXPECT_GE(Clock::now() - start, milliseconds(200));
   EXPECT_LT(processor_time() - busy_before, milliseconds(100)) << "the wait spun";
   EXPECT_EQ(pc::kbhit(), 0);
@@ -871,7 +870,7 @@ TEST(KeyWait, APipeWhoseWriterHasGoneIsSleptOnNotSpunOn) {
   ASSERT_EQ(pc::scanf("%f", &value), 1);
   const Clock::time_point start = Clock::now();
   const auto busy_before = processor_time();
-  host::machine().console.wait_for_key(start + milliseconds(200));
+  host::machine().console().wait_for_key(start + milliseconds(200));
   EXPECT_GE(Clock::now() - start, milliseconds(200));
   EXPECT_LT(processor_time() - busy_before, milliseconds(100)) << "the wait spun";
 }
@@ -882,7 +881,7 @@ TEST(KeyWait, TakesNoScriptedKeyTest) {
   MachineRun run{"", settings, InputKind::pipe};
   run.type("k");  // input, but the key is the script's
   const Clock::time_point start = Clock::now();
-  host::machine().console.wait_for_key(start + milliseconds(30));
+  host::machine().console().wait_for_key(start + milliseconds(30));
   EXPECT_GE(Clock::now() - start, milliseconds(30));
   EXPECT_EQ(pc::kbhit(), 0);
   EXPECT_EQ(pc::kbhit(), 255);

@@ -12,6 +12,7 @@
 #include "platform/services/console.h"
 #include "platform/services/fpu.h"
 #include "platform/services/graphics.h"
+#include "platform/services/run_start.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -285,9 +286,8 @@ TEST_P(Settling, ReportsLostAnglesThenTheFaultAtTheNextService) {
   const auto run = [&c] {
     host::Settings settings;
     settings.display = host::DisplayChoice::none;
-    host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
-                   {STDIN_FILENO, STDERR_FILENO, STDERR_FILENO});
-    fpu::reset();
+    runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
+                       {STDIN_FILENO, STDERR_FILENO, STDERR_FILENO});
     c.arithmetic();
     pc::_setpixel(0, 0);
     pc::exit(0);

@@ -129,7 +129,10 @@ TEST_P(AdapterAndMode, AcceptsExactlyTheAdaptersModesAndRefusesChangingNothing) 
     pc::_moveto(10, 20);
     pc::_lineto(40, 20);
     pc::printf("ab");
-    host::machine().console.flush();  // buffered text reaches the screen when written out
+    host::machine()
+        .console()
+        .output()
+        .flush();  // buffered text reaches the screen when written out
     pc::_setcolor(1);
     pc::_moveto(5, 6);
   }
@@ -551,7 +554,7 @@ TEST(ClearScreen, FillsWithZeroAndHomesTheCursorKeepingColourAndPosition) {
   pc::_moveto(0, 0);
   pc::_lineto(100, 100);
   pc::printf("some text\n more");
-  host::machine().console.flush();
+  host::machine().console().output().flush();
   pc::_setcolor(3);
   pc::_moveto(7, 8);
   ASSERT_NE(run.screen().cursor_row(), 0);

@@ -12,7 +12,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/machine/settings.h"
-#include "platform/services/fpu.h"
+#include "platform/services/run_start.h"
 #include "tests/file_bytes.h"
 
 namespace testing_support {
@@ -47,9 +47,8 @@ class MachineRun {
     output_ = memory_file("output");
     error_ = memory_file("error");
     settings.display = host::DisplayChoice::none;
-    host::power_on(settings, host::open_none_display(), host::DisplayChoice::none,
-                   {input_, output_, error_});
-    fpu::reset();  // the run-time's start-up sets the coprocessor up
+    runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
+                       {input_, output_, error_});
   }
   ~MachineRun() {
     for (const int fd : {input_, pipe_writer_, output_, error_}) {
@@ -61,6 +60,7 @@ class MachineRun {
   MachineRun(const MachineRun&) = delete;
   MachineRun& operator=(const MachineRun&) = delete;
 
+  int input_fd() const { return input_; }
   // Standard output as written so far (what the buffer still holds is not).
   std::string output() const { return read_whole(output_); }
   std::string error() const { return read_whole(error_); }
@@ -83,7 +83,7 @@ class MachineRun {
   }
 
   host::Machine& machine() const { return host::machine(); }
-  const host::Screen& screen() const { return host::machine().screen; }
+  const host::Screen& screen() const { return host::machine().screen(); }
 
   std::vector<std::uint8_t> pixels() const {
     const host::Screen& s = screen();
@@ -97,16 +97,18 @@ class MachineRun {
   int error_ = -1;
 };
 
-// The key test reports a key once `batches` more tests have found none, as
-// HYPOTROCHOID_KEY_AFTER makes it do from the start.
-inline void script_key_after(std::uint64_t batches) {
-  host::Machine& m = host::machine();
-  m.console.attach(m.display.get(), m.display_kind, batches);
-}
-
 inline host::Settings with_adapter(host::Adapter adapter) {
   host::Settings settings;
   settings.adapter = adapter;
+  return settings;
+}
+
+// The key test reports a key once `batches` tests have found none, as HYPOTROCHOID_KEY_AFTER
+// makes it do.
+inline host::Settings with_key_after(std::uint64_t batches,
+                                     host::Adapter adapter = host::Adapter::vga) {
+  host::Settings settings = with_adapter(adapter);
+  settings.key_after = batches;
   return settings;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/services/console.h"
 #include "platform/services/graphics.h"
+#include "platform/services/graphics_state.h"
 #include "plotter/driver.h"
 #include "plotter/hypotrochoid.h"
 #include "tests/machine_fixture.h"
@@ -22,20 +23,19 @@ struct Dot {
   int y;
 };
 
-// Runs the driver's set-up and the plotter, which returns at the key test after `batches`
-// batches of dots.
-void plot(int batches) {
+// Runs the driver's set-up and the plotter, which returns at the key test that the run's
+// scripted key ends.
+void plot() {
   ASSERT_NE(pick_video_mode(), 0);
   base_colour = 3;
   pc::_getvideoconfig(&screen_config);
-  testing_support::script_key_after(batches);
   draw_hypotrochoid();
 }
 
 std::vector<std::uint8_t> screen_after(const std::string& replies, int batches,
                                        host::Adapter adapter = host::Adapter::vga) {
-  MachineRun run{replies, testing_support::with_adapter(adapter)};
-  plot(batches);
+  MachineRun run{replies, testing_support::with_key_after(batches, adapter)};
+  plot();
   return run.pixels();
 }
 
@@ -45,9 +45,9 @@ struct BatchDrawn {
 };
 
 BatchDrawn after_batches(const std::string& replies, int batches, host::Adapter adapter) {
-  MachineRun run{replies, testing_support::with_adapter(adapter)};
+  MachineRun run{replies, testing_support::with_key_after(batches, adapter)};
   const std::uint64_t start = run.screen().changes();
-  plot(batches);
+  plot();
   return BatchDrawn{run.pixels(), run.screen().changes() - start};
 }
 
@@ -75,15 +75,15 @@ int colour_of_batch(const std::string& replies, int batch, host::Adapter adapter
 }
 
 TEST(Plotter, WritesBothPromptsAndReadsTheReplies) {
-  MachineRun run{"3\n2\n"};
-  plot(0);
-  host::machine().console.flush();
+  MachineRun run{"3\n2\n", testing_support::with_key_after(0)};
+  plot();
+  host::machine().console().output().flush();
   EXPECT_EQ(run.output(), "Circle ratio (>=1: \r\nPen position (>1): ");
 }
 
 TEST(Plotter, AKeyBeforeTheFirstBatchLeavesOnlyTheAxes) {
-  MachineRun run{"3\n2\n"};
-  plot(0);
+  MachineRun run{"3\n2\n", testing_support::with_key_after(0)};
+  plot();
   const host::Screen& screen = run.screen();
   int lit = 0;
   for (int y = 0; y < screen.height(); ++y) {
@@ -96,7 +96,7 @@ TEST(Plotter, AKeyBeforeTheFirstBatchLeavesOnlyTheAxes) {
   }
   // Both axes run the whole screen: the far ends one beyond the edge are clipped.
   EXPECT_EQ(lit, 640 + 480 - 1);
-  EXPECT_EQ(run.machine().graphics.dots, 0U);
+  EXPECT_EQ(pc::graphics_state().dots(), 0U);
 }
 
 struct WorkedRow {
@@ -112,12 +112,12 @@ class WorkedValues : public testing::TestWithParam<WorkedRow> {};
 
 TEST_P(WorkedValues, FirstDotsLandWhereTheArithmeticPutsThem) {
   const WorkedRow& row = GetParam();
-  MachineRun run{row.replies};
-  plot(1);
+  MachineRun run{row.replies, testing_support::with_key_after(1)};
+  plot();
   for (const Dot& dot : row.first_batch) {
     EXPECT_EQ(run.screen().pixel(dot.x, dot.y), 15) << dot.x << "," << dot.y;
   }
-  EXPECT_EQ(run.machine().graphics.dots, 20U);
+  EXPECT_EQ(pc::graphics_state().dots(), 20U);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,10 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Plotter, TheTwentyFirstDotOpensTheSecondBatchInColourTwo) {
-  MachineRun run{"3\n2\n"};
-  plot(2);
+  MachineRun run{"3\n2\n", testing_support::with_key_after(2)};
+  plot();
   EXPECT_EQ(run.screen().pixel(347, 123), 2);
-  EXPECT_EQ(run.machine().graphics.dots, 40U);
+  EXPECT_EQ(pc::graphics_state().dots(), 40U);
 }
 
 TEST(Plotter, ColoursCycleThroughFifteenAfterTheFirstBatchWithSixteenColours) {
@@ -161,8 +161,8 @@ TEST(Plotter, ColoursCycleThroughThreeAfterTheFirstBatchWithFourColours) {
 }
 
 TEST(Plotter, WithFourColoursTheAxesShareTheHighestColour) {
-  MachineRun run{"3\n2\n", testing_support::with_adapter(host::Adapter::cga)};
-  plot(0);
+  MachineRun run{"3\n2\n", testing_support::with_key_after(0, host::Adapter::cga)};
+  plot();
   EXPECT_EQ(run.screen().width(), 320);
   EXPECT_EQ(run.screen().pixel(159, 10), 3);
   EXPECT_EQ(run.screen().pixel(10, 99), 3);
@@ -170,8 +170,8 @@ TEST(Plotter, WithFourColoursTheAxesShareTheHighestColour) {
 
 TEST(Plotter, ARatioOfOneKeepsEveryDotOnOnePixel) {
   const std::vector<std::uint8_t> axes = screen_after("1\n7\n", 0);
-  MachineRun run{"1\n7\n"};
-  plot(3);
+  MachineRun run{"1\n7\n", testing_support::with_key_after(3)};
+  plot();
   const host::Screen& screen = run.screen();
   // D = 0: every dot at (cx + P, cy), on the horizontal axis, in the colour of the last batch;
   // every other pixel is as the axes left it.
@@ -179,7 +179,7 @@ TEST(Plotter, ARatioOfOneKeepsEveryDotOnOnePixel) {
   expected[239 * 640 + 319 + 7] = 3;
   EXPECT_EQ(run.pixels(), expected);
   EXPECT_EQ(screen.pixel(319 + 7, 239), 3);
-  EXPECT_EQ(run.machine().graphics.dots, 60U);
+  EXPECT_EQ(pc::graphics_state().dots(), 60U);
 }
 
 }  // namespace

@@ -149,6 +149,27 @@ TEST(Program, ABufferedPromptFollowsTheReportWhenBothStreamsShareAFile) {
   EXPECT_EQ(content, fault_report("03", "divide by 0") + both_prompts);
 }
 
+TEST(Program, WhenNoKeyCanComeItSaysSoOnceAndThePlotGoesOn) {
+  // The replies through a pipe whose writer has gone, nothing shows the picture: only a signal
+  // can end the run, here after a second.
+  const std::string path = temporary_path("no_key.txt");
+  const std::string script = "printf '3\\n2\\n' | HYPOTROCHOID_DISPLAY=none timeout -s TERM 1 " +
+                             std::string{HYPOTROCHOID_BINARY} + " >/dev/null 2>" + path;
+  const int status = std::system(script.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << "ended by the signal";
+  FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::string content;
+  for (int c; (c = std::fgetc(file)) != EOF;) {
+    content += static_cast<char>(c);
+  }
+  std::fclose(file);
+  std::remove(path.c_str());
+  EXPECT_EQ(content,
+            "hypotrochoid: no key can come to stop the plot: end it with a signal (Ctrl+C), or "
+            "set HYPOTROCHOID_KEY_AFTER\n");
+}
+
 TEST(Program, AnAngleBeyondTwoToTheThirtyFirstIsReportedAtEveryDotAndThePlotGoesOn) {
   const ProgramResult result = Program{}.run_with_pipe("1e9\n2\n", "k");
   EXPECT_EQ(result.status, 0);

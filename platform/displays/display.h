@@ -18,27 +18,30 @@ struct DisplayStreams {
   bool input_terminal;
   bool output_terminal;
   bool error_terminal;
-};
-
-// Why the screen is being shown.
-enum class Moment {
-  mode_set,   // a graphics mode was set, or the start-up mode restored (no picture then)
-  plotting,   // a key test: show what changed if a frame is due
-  line_read,  // a line is read next and the read waits: show everything now, and where
-              // typing goes
-  holding,    // the program has ended after a fault; the picture stays until a key
+  // The terminal that keys can be read from: standard input when it is one, else the
+  // controlling terminal (as `less` reads it) when there is one; -1 when there is none.
+  int terminal_keys;
 };
 
 // What `next_key` gives besides a key's character (0 for a key that gives none).
 constexpr int no_key = -1;           // none has been pressed
 constexpr int keyboard_closed = -2;  // none will come: no keyboard, or the window is gone
 
+// Each call says what happens to the screen; the display shows it as it sees fit.
 class Display {
  public:
   virtual ~Display() = default;
 
-  // Shows the screen as it now stands.
-  virtual void show(const Screen& screen, Moment moment) = 0;
+  // A graphics mode was set, or the start-up mode restored (no picture then).
+  virtual void mode_changed(const Screen& screen) = 0;
+  // The program draws on: shows what changed if a frame is due. Called after every batch of
+  // dots, so it is cheap when none is.
+  virtual void drawing(const Screen& screen) = 0;
+  // A line is read next and the read waits: shows everything now, and, when the line is typed
+  // on this display's own keyboard (`typed_here`), where the typing goes.
+  virtual void line_awaited(const Screen& screen, bool typed_here) = 0;
+  // The program has ended after a fault: the picture stays until a key.
+  virtual void holding(const Screen& screen) = 0;
 
   // The next key pressed on the display's own keyboard, taken from it. With `wait`, waits for
   // one a little while (a frame or so), showing the screen meanwhile, and gives `no_key` if none

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/machine/screenshot.h"
 #include "platform/system/first_break.h"
 #include "platform/system/terminal.h"
 
@@ -19,9 +18,10 @@ constexpr int break_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr long overdue_after_nanoseconds = 40'000'000;
 constexpr int overdue_signal = SIGALRM;
 
-// What the handlers reach: the terminal to put back, and the timer that ends a break that the
-// program's flow has not ended in time.
+// What the handlers reach: the terminal to put back, the files to remove, and the timer that
+// ends a break that the program's flow has not ended in time.
 Terminal* break_terminal = nullptr;
+void (*remove_unfinished_files)() noexcept = nullptr;
 timer_t overdue_timer{};
 bool overdue_timer_made = false;
 // The thread the program runs on: the one whose read or wait a break must cut short.
@@ -39,7 +39,9 @@ sigset_t breaks_and_suspend() noexcept {
 
 // The program's flow did not end the break in time: it ends here, without the screenshot.
 void on_overdue(int /*signal_number*/) {
-  remove_unfinished_screenshot();
+  if (remove_unfinished_files != nullptr) {
+    remove_unfinished_files();
+  }
   if (break_terminal != nullptr) {
     break_terminal->give_back();
   }
@@ -70,7 +72,9 @@ void on_break(int signal_number) {
       break_terminal->give_back();
     }
     if (!arm_overdue_timer()) {
-      remove_unfinished_screenshot();
+      if (remove_unfinished_files != nullptr) {
+        remove_unfinished_files();
+      }
       end_as_signal(signal_number);
     }
   }
@@ -127,8 +131,9 @@ void install(int signal_number, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void install_break_handlers(Terminal& terminal) {
-  break_terminal = &terminal;
+void install_break_handlers(const BreakCleanUp& clean_up) {
+  break_terminal = clean_up.terminal;
+  remove_unfinished_files = clean_up.remove_unfinished_files;
   program_thread = pthread_self();
   if (!overdue_timer_made) {
     sigevent event{};

@@ -17,9 +17,16 @@ namespace host {
 
 class Terminal;
 
-// Installs the handlers, which put `terminal` back; a signal that was ignored when the program
-// started stays ignored.
-void install_break_handlers(Terminal& terminal);
+// What a handler that ends the process itself leaves behind it: the terminal to put back, and
+// what else must not outlive the process (an unfinished screenshot's file, say). The clean-up
+// runs in a signal handler: it must be safe there.
+struct BreakCleanUp {
+  Terminal* terminal = nullptr;
+  void (*remove_unfinished_files)() noexcept = nullptr;
+};
+
+// Installs the handlers; a signal that was ignored when the program started stays ignored.
+void install_break_handlers(const BreakCleanUp& clean_up);
 
 // Holds off breaks, Ctrl+Z and a break's timer while it lives: around the few system calls that
 // one must not come between.

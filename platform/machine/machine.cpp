@@ -1,81 +1,20 @@
 #include "platform/machine/machine.h"
 
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <string>
+#include <cstdint>
 #include <utility>
 
 #include "platform/machine/breaks.h"
 #include "platform/machine/screenshot.h"
 #include "platform/system/first_break.h"
-#include "platform/system/write_all.h"
 
 namespace host {
 namespace {
 
 Machine the_machine;
-
-// The host's own lines, on standard error; on a terminal that shows the picture they wait for
-// the normal screen, where they stay.
-void write_host_line(const std::string& line) {
-  Machine& m = the_machine;
-  const DisplayStreams streams = m.console.streams();
-  if (streams.error_terminal) {
-    m.terminal.write_line_after_picture(streams.error, line + "\n");
-  } else {
-    write_all(streams.error, line + "\n");
-  }
-}
-
-void save_screenshot() {
-  Machine& m = the_machine;
-  if (m.settings.screenshot.empty() || !m.screen.graphics()) {
-    return;
-  }
-  std::string error;
-  if (!write_screenshot(m.screen, m.settings.screenshot, error) && !m.screenshot_failure_reported) {
-    m.screenshot_failure_reported = true;
-    write_host_line("hypotrochoid: cannot write screenshot " + m.settings.screenshot + ": " +
-                    error);
-  }
-}
-
-[[noreturn]] void end_run_on_break(bool picture_saved) {
-  hold_breaks();
-  Machine& m = the_machine;
-  m.terminal.restore();
-  if (!picture_saved) {
-    save_screenshot();
-    m.terminal.restore();
-  }
-  end_as_signal(first_break());
-}
-
-void start(const Settings& settings, const StandardStreams& streams) {
-  Machine& m = the_machine;
-  m.display.reset();
-  m.settings = settings;
-  m.adapter = &describe(settings.adapter);
-  m.terminal.take(streams.input, streams.output);
-  m.screen.set_text_mode();
-  m.graphics = GraphicsState{};
-  m.graphics.colour = 7;
-  m.console.start(streams);
-  m.fault_report.clear();
-  m.screenshot_failure_reported = false;
-  install_break_handlers(m.terminal);
-}
-
-void attach(std::unique_ptr<Display> display, DisplayChoice kind) {
-  Machine& m = the_machine;
-  m.display = std::move(display);
-  m.display_kind = kind;
-  m.console.attach(m.display.get(), kind, m.settings.key_after);
-  // Where the plot is shown it forms visibly, a batch a frame; unseen, it runs flat out.
-  constexpr std::uint32_t visible_pace = 1200;
-  const bool shown = m.display && kind != DisplayChoice::none;
-  m.pace.set(m.settings.speed.value_or(shown ? visible_pace : 0));
-}
 
 }  // namespace
 
@@ -83,36 +22,82 @@ Machine& machine() {
   return the_machine;
 }
 
-void power_on(const Settings& settings, const StandardStreams& streams) {
+void Machine::open_terminal_keys(const StandardStreams& streams) {
+  if (opened_terminal_ >= 0) {
+    ::close(opened_terminal_);
+    opened_terminal_ = -1;
+  }
+  terminal_keys_ = -1;
+  if (is_terminal(streams.input)) {
+    terminal_keys_ = streams.input;
+  } else if (is_terminal(streams.output)) {
+    // The replies come from elsewhere, but a user at the terminal that shows the picture can
+    // still stop the plot: its keys are read from the controlling terminal, as `less` does.
+    // Only when it is the terminal that shows the picture: the controlling terminal may be
+    // another, or none.
+    if (::tcgetpgrp(streams.output) >= 0) {
+      opened_terminal_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+      terminal_keys_ = opened_terminal_;
+    }
+  }
+}
+
+void Machine::start(const Settings& settings, const StandardStreams& streams) {
+  console_.reset();
+  adapter_.reset();
+  monitor_.reset();
+  settings_ = settings;
+  streams_ = streams;
+  open_terminal_keys(streams);
+  terminal_.take(terminal_keys_ >= 0 ? terminal_keys_ : streams.input, streams.output);
+  screen_.set_text_mode();
+  host_lines_.emplace(terminal_, streams.error, is_terminal(streams.error));
+  screenshots_.emplace(screen_, settings.screenshot, *host_lines_);
+  install_break_handlers(BreakCleanUp{&terminal_, remove_unfinished_screenshot});
+}
+
+void Machine::attach(std::unique_ptr<Display> display, DisplayChoice kind) {
+  const bool shown = display && kind != DisplayChoice::none;
+  // Only the terminal display shows the picture on the terminal whose keys are read.
+  const int terminal_keys = display && kind == DisplayChoice::terminal ? terminal_keys_ : -1;
+  monitor_.emplace(screen_, std::move(display), shown);
+  adapter_.emplace(describe(settings_.adapter), screen_, *monitor_);
+  console_ = std::make_unique<Console>(streams_, terminal_keys, screen_, terminal_, *monitor_,
+                                       *host_lines_, settings_.key_after);
+  // Where the plot is shown it forms visibly, a batch a frame; unseen, it runs flat out.
+  constexpr std::uint32_t visible_pace = 1200;
+  pace_.set(settings_.speed.value_or(shown ? visible_pace : 0));
+}
+
+void Machine::power_on(const Settings& settings, const StandardStreams& streams) {
   start(settings, streams);
-  Machine& m = the_machine;
-  OpenedDisplay opened = open_display(settings.display, m.console.streams(), m.terminal);
+  OpenedDisplay opened =
+      open_display(settings.display, describe_streams(streams, terminal_keys_), terminal_);
   if (!opened.display) {
-    write_host_line(opened.why_not);
+    host_lines_->write(opened.why_not);
   }
   attach(std::move(opened.display), opened.kind);
 }
 
-void power_on(const Settings& settings, std::unique_ptr<Display> display, DisplayChoice kind,
-              const StandardStreams& streams) {
+void Machine::power_on(const Settings& settings, std::unique_ptr<Display> display,
+                       DisplayChoice kind, const StandardStreams& streams) {
   start(settings, streams);
   attach(std::move(display), kind);
 }
 
-void take_screenshot() {
-  save_screenshot();
+void Machine::take_screenshot() {
+  screenshots_->take();
   if (first_break() != 0) {
     end_run_on_break(true);
   }
 }
 
-void power_off(int status) {
-  Machine& m = the_machine;
-  m.console.flush();
-  if (m.screen.graphics()) {
+void Machine::power_off(int status, std::string_view fault_report) {
+  console_->output().flush();
+  if (screen_.graphics()) {
     take_screenshot();
-    if (m.display && !m.fault_report.empty() && m.console.someone_at_the_keyboard()) {
-      m.console.wait_for_dismissal();
+    if (!fault_report.empty() && console_->can_hold()) {
+      console_->hold();
     }
   }
   // From here on the picture is saved; a break that came meanwhile ends the run with its own
@@ -120,11 +105,11 @@ void power_off(int status) {
   if (first_break() != 0) {
     end_run_on_break(true);
   }
-  m.display.reset();
-  m.terminal.restore();
+  monitor_->disconnect();
+  terminal_.restore();
   // The report was drawn in the picture only; the terminal's scrollback keeps it.
-  if (!m.fault_report.empty() && m.console.error_shown_only_on_screen()) {
-    m.console.write_error(m.fault_report);
+  if (!fault_report.empty() && console_->output().error_shown_only_on_screen()) {
+    console_->output().write_error(fault_report);
   }
   if (first_break() != 0) {
     end_run_on_break(true);
@@ -132,8 +117,18 @@ void power_off(int status) {
   ::_exit(status & 0xFF);
 }
 
-void end_on_break() {
+void Machine::end_on_break() {
   end_run_on_break(false);
+}
+
+void Machine::end_run_on_break(bool picture_saved) {
+  hold_breaks();
+  terminal_.restore();
+  if (!picture_saved) {
+    screenshots_->take();
+    terminal_.restore();
+  }
+  end_as_signal(first_break());
 }
 
 }  // namespace host

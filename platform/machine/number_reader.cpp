@@ -1,6 +1,6 @@
 #include "platform/machine/number_reader.h"
 
-#include "platform/machine/console_streams.h"
+#include "platform/machine/console/standard_input.h"
 
 namespace host {
 namespace {
@@ -17,12 +17,12 @@ bool is_digit(int c) {
 
 class Reader {
  public:
-  Reader(Console& console, NumberText& number) : console_(console), number_(number) {}
+  Reader(StandardInput& input, NumberText& number) : input_(input), number_(number) {}
 
   // Skips white space; false when input ends first.
   bool start() {
     do {
-      next_ = console_.read_character();
+      next_ = input_.read_character();
     } while (is_white_space(next_));
     return next_ >= 0;
   }
@@ -35,7 +35,7 @@ class Reader {
     if (length_ == longest_number) {
       full_ = true;  // the limit ends the number without reading further
     } else {
-      next_ = console_.read_character();
+      next_ = input_.read_character();
     }
     return true;
   }
@@ -53,13 +53,13 @@ class Reader {
   // Puts back the character that did not fit.
   void finish() {
     if (!full_ && next_ >= 0) {
-      console_.put_back(next_);
+      input_.put_back(next_);
     }
     number_.text[length_] = '\0';
   }
 
  private:
-  Console& console_;
+  StandardInput& input_;
   NumberText& number_;
   std::size_t length_ = 0;
   int next_ = -1;
@@ -68,9 +68,9 @@ class Reader {
 
 }  // namespace
 
-NumberText read_number_text(Console& console) {
+NumberText read_number_text(StandardInput& input) {
   NumberText number;
-  Reader reader{console, number};
+  Reader reader{input, number};
   if (!reader.start()) {
     number.outcome = NumberText::Outcome::input_ended;
     return number;

@@ -8,7 +8,7 @@
 
 namespace host {
 
-class Console;
+class StandardInput;
 
 struct NumberText {
   enum class Outcome { number, no_number, input_ended };
@@ -17,6 +17,6 @@ struct NumberText {
   std::array<char, 65> text{};
 };
 
-NumberText read_number_text(Console& console);
+NumberText read_number_text(StandardInput& input);
 
 }  // namespace host

@@ -27,8 +27,8 @@ switches full screen.
 
 Settings, from the environment (values in any case):
   HYPOTROCHOID_DISPLAY     window, terminal or none; unset: a window on a
-                           desktop, else the terminal when standard input and
-                           output are terminals, else none
+                           desktop, else the terminal when standard output is
+                           the terminal that keys can be read from, else none
   HYPOTROCHOID_ADAPTER     vga (the default), ega, ega64, cga or none
   HYPOTROCHOID_SPEED       dots per second from 1 to 1000000000, or max;
                            unset: 1200 with a window or the terminal, else max

@@ -10,6 +10,7 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/number_reader.h"
 #include "platform/services/fpu.h"
+#include "platform/services/graphics_state.h"
 #include "platform/services/runtime.h"
 
 namespace pc {
@@ -20,7 +21,7 @@ int printf(const char* format) {
 
 int printf(const char* format, const char* argument) {
   runtime::settle();
-  host::Console& console = host::machine().console;
+  host::StandardOutput& console = host::machine().console().output();
   std::size_t written = 0;
   const auto put = [&](std::string_view text) {
     console.print(text);
@@ -44,7 +45,7 @@ int scanf(const char* format, float* value) {
   runtime::settle();
   assert(std::strcmp(format, "%f") == 0);
   (void)format;
-  const host::NumberText number = host::read_number_text(host::machine().console);
+  const host::NumberText number = host::read_number_text(host::machine().console().input());
   switch (number.outcome) {
     case host::NumberText::Outcome::input_ended:
       return -1;
@@ -69,18 +70,18 @@ int scanf(const char* format, float* value) {
 
 int kbhit() {
   runtime::settle();
-  host::Machine& m = host::machine();
+  host::Machine& machine = host::machine();
   // Flat out, the key test asks no clock: it runs after every batch.
-  if (m.pace.limited()) {
-    if (const auto due = m.pace.due(m.graphics.dots)) {
-      m.console.wait_for_key(*due);
+  if (machine.pace().limited()) {
+    if (const auto due = machine.pace().due(graphics_state().dots())) {
+      machine.console().wait_for_key(*due);
     }
   }
-  return m.console.key_waiting() ? 255 : 0;
+  return machine.console().key_waiting() ? 255 : 0;
 }
 
 void exit(int status) {
-  host::power_off(status);
+  host::machine().power_off(status);
 }
 
 }  // namespace pc

@@ -4,12 +4,15 @@
 #include <cstdlib>
 
 #include "platform/machine/machine.h"
+#include "platform/services/graphics_state.h"
 #include "platform/services/runtime.h"
 
 namespace pc {
 namespace {
 
 constexpr std::int16_t start_up_text_rows = 25;
+
+GraphicsState library;
 
 void plot(host::Screen& screen, int x, int y, std::uint8_t colour) {
   if (x >= 0 && y >= 0 && x < screen.width() && y < screen.height()) {
@@ -19,35 +22,31 @@ void plot(host::Screen& screen, int x, int y, std::uint8_t colour) {
 
 }  // namespace
 
+GraphicsState& graphics_state() {
+  return library;
+}
+
 std::int16_t _setvideomode(std::int16_t mode) {
   runtime::settle();
-  host::Machine& m = host::machine();
+  host::GraphicsAdapter& adapter = host::machine().adapter();
   if (mode == _DEFAULTMODE) {
-    m.screen.set_text_mode();
-    m.graphics.colour = 7;
-    m.graphics.x = m.graphics.y = 0;
-    if (m.display) {
-      m.display->show(m.screen, host::Moment::mode_set);
-    }
+    adapter.restore_start_up_mode();
+    library.enter_mode(GraphicsState::text_colour);
     return start_up_text_rows;
   }
-  const host::AdapterMode* found = host::find_mode(*m.adapter, mode);
-  if (found == nullptr || !m.display) {
+  const host::AdapterMode* set = adapter.set_mode(mode);
+  if (set == nullptr) {
     return 0;
   }
-  m.screen.set_graphics_mode(found->screen);
-  m.graphics.colour = static_cast<std::int16_t>(found->screen.colours - 1);
-  m.graphics.x = m.graphics.y = 0;
-  m.display->show(m.screen, host::Moment::mode_set);
-  return found->screen.text_rows;
+  library.enter_mode(static_cast<std::int16_t>(set->screen.colours - 1));
+  return set->screen.text_rows;
 }
 
 videoconfig* _getvideoconfig(videoconfig* config) {
   runtime::settle();
-  const host::Machine& m = host::machine();
-  const host::AdapterDescription& adapter = *m.adapter;
-  const host::AdapterMode* shown =
-      m.screen.graphics() ? host::find_mode(adapter, m.screen.mode().number) : nullptr;
+  const host::GraphicsAdapter& graphics_adapter = host::machine().adapter();
+  const host::AdapterDescription& adapter = graphics_adapter.description();
+  const host::AdapterMode* shown = graphics_adapter.current_mode();
   if (shown == nullptr) {
     *config = videoconfig{0,
                           0,
@@ -79,49 +78,46 @@ videoconfig* _getvideoconfig(videoconfig* config) {
 
 void _clearscreen(std::int16_t /*area*/) {
   runtime::settle();
-  host::Machine& m = host::machine();
-  if (m.screen.graphics()) {
-    host::take_screenshot();
+  host::Machine& machine = host::machine();
+  if (machine.screen().graphics()) {
+    machine.take_screenshot();
   }
-  m.screen.clear();
+  machine.screen().clear();
 }
 
 std::int16_t _setcolor(std::int16_t colour) {
   runtime::settle();
-  host::Machine& m = host::machine();
-  const std::int16_t highest = static_cast<std::int16_t>(m.screen.mode().colours - 1);
-  const std::int16_t previous = m.graphics.colour;
-  m.graphics.colour = (colour < 0 || colour > highest) ? highest : colour;
+  const host::Screen& screen = host::machine().screen();
+  const std::int16_t highest = static_cast<std::int16_t>(screen.mode().colours - 1);
+  const std::int16_t previous = library.colour();
+  library.set_colour((colour < 0 || colour > highest) ? highest : colour);
   return previous;
 }
 
 xycoord _moveto(std::int16_t x, std::int16_t y) {
   runtime::settle();
-  host::Machine& m = host::machine();
-  const xycoord previous{m.graphics.x, m.graphics.y};
-  m.graphics.x = x;
-  m.graphics.y = y;
+  const xycoord previous{library.x(), library.y()};
+  library.move_to(x, y);
   return previous;
 }
 
 std::int16_t _lineto(std::int16_t x, std::int16_t y) {
   runtime::settle();
-  host::Machine& m = host::machine();
-  int x0 = m.graphics.x;
-  int y0 = m.graphics.y;
-  m.graphics.x = x;
-  m.graphics.y = y;
-  if (!m.screen.graphics()) {
+  host::Screen& screen = host::machine().screen();
+  int x0 = library.x();
+  int y0 = library.y();
+  library.move_to(x, y);
+  if (!screen.graphics()) {
     return 0;
   }
-  const auto colour = static_cast<std::uint8_t>(m.graphics.colour);
+  const auto colour = static_cast<std::uint8_t>(library.colour());
   const int dx = std::abs(x - x0);
   const int dy = -std::abs(y - y0);
   const int step_x = x0 < x ? 1 : -1;
   const int step_y = y0 < y ? 1 : -1;
   int error = dx + dy;
   for (;;) {
-    plot(m.screen, x0, y0, colour);
+    plot(screen, x0, y0, colour);
     if (x0 == x && y0 == y) {
       break;
     }
@@ -140,12 +136,12 @@ std::int16_t _lineto(std::int16_t x, std::int16_t y) {
 
 std::int16_t _setpixel(std::int16_t x, std::int16_t y) {
   runtime::settle();
-  host::Machine& m = host::machine();
-  ++m.graphics.dots;
-  if (x < 0 || y < 0 || x >= m.screen.width() || y >= m.screen.height()) {
+  host::Screen& screen = host::machine().screen();
+  library.count_dot();
+  if (x < 0 || y < 0 || x >= screen.width() || y >= screen.height()) {
     return -1;
   }
-  return m.screen.set_pixel(x, y, static_cast<std::uint8_t>(m.graphics.colour));
+  return screen.set_pixel(x, y, static_cast<std::uint8_t>(library.colour()));
 }
 
 }  // namespace pc

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/machine/machine.h"
-#include "platform/services/console.h"
 
 namespace runtime {
 namespace {
@@ -41,10 +40,9 @@ void raise(fpu::Fault fault) {
   report += static_cast<char>('0' + number % 10);
   report += ": MATH\r\n- floating-point error: ";
   report += fault_text(fault);
-  host::Machine& m = host::machine();
-  m.fault_report = report;
-  m.console.report(report);
-  pc::exit(128 + number);
+  host::Machine& machine = host::machine();
+  machine.console().output().report(report);
+  machine.power_off(128 + number, report);
 }
 
 // A break comes before anything the arithmetic raised. Between two service calls the plotter's
@@ -52,10 +50,10 @@ void raise(fpu::Fault fault) {
 // conversion after whatever the work before it raised.
 void settle_pending() {
   if (host::first_break() != 0) {
-    host::end_on_break();
+    host::machine().end_on_break();
   }
   const fpu::Pending pending = fpu::take_pending();
-  host::Console& console = host::machine().console;
+  host::StandardOutput& console = host::machine().console().output();
   // In the order of the calls: the cosine's report, then the sine's.
   for (std::uint32_t n = 0; n < pending.lost_angles; ++n) {
     console.report("cos: TLOSS error\r\n");

@@ -1,77 +1,106 @@
 #!/usr/bin/env python3
-"""The tree's layers, read from the includes: each folder includes only itself and the layers
-below it, so data flows one way (plotter -> services -> machine -> displays -> screen, system)
-and no display knows another, the machine or the services.
+"""What the build's layers cannot see, read from the includes. The build keeps each layer from
+including the layers above it (tests/layout/CMakeLists.txt shows it does); this checks the rest:
+
+- every source folder belongs to a layer, so no file escapes the build's rule;
+- the program's routines include only the services they call, not the parts behind them;
+- no display knows another: a display's folder includes only itself, the display interface and
+  the layers below;
+- no two files include each other, directly or through others.
 
     includes_test.py SOURCE_DIR
 
-Prints every include that runs the wrong way and exits 1 if there is one.
+Prints every include that breaks a rule and exits 1 if there is one.
 """
 
 import os
 import re
 import sys
 
-# What each room may include, besides its own files. A display's folder is its own room.
-ALLOWED = {
-    "plotter": ["plotter", "platform/services"],
-    "platform/services": ["platform/services", "platform/machine", "platform/displays/display.h",
-                          "platform/screen", "platform/system"],
-    "platform/machine": ["platform/machine", "platform/displays/display.h", "platform/screen",
-                         "platform/system"],
-    "platform/displays": ["platform/displays/display.h"],
+LAYERS = ["plotter", "platform/services", "platform/machine", "platform/displays",
+          "platform/screen", "platform/system"]
+
+# Folders held to a narrower rule than their layer's: what they may include besides themselves.
+NARROWER = {
+    "plotter": ["platform/services"],
     "platform/displays/none": ["platform/displays/display.h", "platform/screen",
                                "platform/system"],
     "platform/displays/terminal": ["platform/displays/display.h", "platform/screen",
                                    "platform/system"],
     "platform/displays/window": ["platform/displays/display.h", "platform/screen",
                                  "platform/system"],
-    "platform/screen": [],
-    "platform/system": [],
 }
-
-# The run-time's start-up sets the machine up and then calls the program: it stands above all.
-ABOVE_ALL = {"platform/machine/startup.cpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
-def room_of(path):
+def layer_of(path):
+    for layer in LAYERS:
+        if path.startswith(layer + "/"):
+            return layer
+    return None
+
+
+def narrower_rule_of(path):
     folder = os.path.dirname(path)
-    return folder if folder in ALLOWED else None
+    while folder:
+        if folder in NARROWER:
+            return folder
+        folder = os.path.dirname(folder)
+    return None
 
 
-def allowed(room, target):
-    if os.path.dirname(target) == room:
-        return True
-    return any(target == rule or target.startswith(rule + "/") for rule in ALLOWED[room])
+def within(target, rule):
+    return target == rule or target.startswith(rule + "/")
+
+
+def find_cycles(includes):
+    """Every include that closes a cycle, found by a depth-first walk."""
+    closing = []
+    state = {}  # 1: on the walk's path, 2: done
+
+    def walk(path, trail):
+        state[path] = 1
+        for target in includes.get(path, []):
+            if state.get(target) == 1:
+                cycle = trail[trail.index(target):] + [path, target]
+                closing.append(" -> ".join(cycle))
+            elif target not in state:
+                walk(target, trail + [path])
+        state[path] = 2
+
+    for path in sorted(includes):
+        if path not in state:
+            walk(path, [])
+    return closing
 
 
 def main():
     source = sys.argv[1]
     wrong = []
-    rooms_seen = set()
+    includes = {}
     for top in ("plotter", "platform"):
         for folder, _, files in os.walk(os.path.join(source, top)):
             for name in sorted(files):
                 if not name.endswith((".cpp", ".h")):
                     continue
                 path = os.path.relpath(os.path.join(folder, name), source)
-                room = room_of(path)
-                if room is None:
-                    wrong.append("%s: a file outside the known rooms" % path)
+                if layer_of(path) is None:
+                    wrong.append("%s: in no layer of the build" % path)
                     continue
-                rooms_seen.add(room)
-                if path in ABOVE_ALL:
-                    continue
+                rule = narrower_rule_of(path)
                 with open(os.path.join(source, path), encoding="utf-8") as text:
                     for number, line in enumerate(text, 1):
                         match = INCLUDE.match(line)
-                        if match and not allowed(room, match.group(1)):
-                            wrong.append("%s:%d includes %s" % (path, number, match.group(1)))
-    missing = set(ALLOWED) - rooms_seen
-    for room in sorted(missing):
-        wrong.append("%s: no files (the rule table names a room that is gone)" % room)
+                        if not match:
+                            continue
+                        target = match.group(1)
+                        includes.setdefault(path, []).append(target)
+                        if rule is not None and not within(target, rule) and not any(
+                                within(target, allowed) for allowed in NARROWER[rule]):
+                            wrong.append("%s:%d includes %s" % (path, number, target))
+    for cycle in find_cycles(includes):
+        wrong.append("files include each other: " + cycle)
     for line in wrong:
         print(line)
     return 1 if wrong else 0

@@ -11,6 +11,7 @@
 #include "platform/services/console.h"
 #include "platform/services/fpu.h"
 #include "platform/services/graphics.h"
+#include "platform/services/run_start.h"
 #include "plotter/driver.h"
 #include "plotter/hypotrochoid.h"
 
@@ -21,8 +22,7 @@ int main() {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  host::power_on(settings);
-  fpu::reset();
+  runtime::start_run(settings);
   if (pc::_setvideomode(pc::_HRES16COLOR) == 0) {
     std::fprintf(stderr, "mode 14 was not accepted\n");
     return 2;

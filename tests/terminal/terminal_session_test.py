@@ -8,6 +8,7 @@ the program in a tmux server of its own.
 import os
 import signal
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -210,6 +211,35 @@ def test_key_ends_and_reaches_the_shell(program):
                          "the key at the shell's prompt")
         check(session.finish_shell_checks() == 0, "status")
         check_terminal_put_back(session, "a key")
+
+
+def test_replies_from_a_file_and_a_key_at_the_terminal(program):
+    """With the replies from a file or /dev/null, the picture is still drawn in the terminal and a
+    key typed there ends the plot, left for the shell; from /dev/null the replies are typed at
+    the terminal."""
+    for source in ("file", "null"):
+        with Session(program) as session:
+            if source == "file":
+                with open(session.path("replies"), "w") as f:
+                    f.write("3\n2\n")
+                session.start_program("< %s" % session.path("replies"))
+            else:
+                session.start_program("< /dev/null")
+                session.wait_for(lambda: session.text_rows()[0].lstrip().startswith(FIRST_PROMPT),
+                                 "%s: the first prompt" % source)
+                session.shell("3")
+                session.wait_for(lambda: any(r.lstrip().startswith(SECOND_PROMPT)
+                                             for r in session.text_rows()),
+                                 "%s: the second prompt" % source)
+                session.shell("2")
+            wait_for_plot(session)
+            time.sleep(0.3)
+            session.type("z")
+            session.wait_for_shell()
+            session.wait_for(lambda: session.last_prompt_row().rstrip() == PROMPT + "z",
+                             "%s: the key at the shell's prompt" % source)
+            check(session.finish_shell_checks() == 0, "%s: status" % source)
+            check_terminal_put_back(session, "replies from %s and a key" % source)
 
 
 def check_shell_reads_a_line(session, what):
@@ -461,22 +491,35 @@ def test_suspend_and_continue(program):
         check_terminal_put_back(session, "a stop during the plot and fg")
 
 
-# (what, settings, redirections, the line on standard error)
+# (what, settings, redirections, whether the program has a controlling terminal, the line on
+# standard error)
 DECLINE_CASES = [
-    ("input from a file", {}, "< /dev/null",
-     "hypotrochoid: no terminal: standard input is not a terminal"),
-    ("output to a file", {}, "> {dir}/out",
+    ("input from a file and no controlling terminal", {}, "< /dev/null", False,
+     "hypotrochoid: no terminal: standard input is not a terminal, and there is no controlling "
+     "terminal to read keys from"),
+    ("output to a file", {}, "> {dir}/out", True,
      "hypotrochoid: no terminal: standard output is not a terminal"),
-    ("output closed", {}, ">&-",
+    ("output closed", {}, ">&-", True,
      "hypotrochoid: no terminal: standard output is not a terminal"),
-    ("a dumb terminal", {"TERM": "dumb"}, "",
+    ("a dumb terminal", {"TERM": "dumb"}, "", True,
      "hypotrochoid: no terminal: the terminal (TERM=dumb) cannot place text or colours"),
 ]
 
 
+def detached(program, directory):
+    """The program started in a session of its own, without a controlling terminal."""
+    wrapper = os.path.join(directory, "detached")
+    with open(wrapper, "w") as f:
+        f.write('#!/bin/sh\nexec setsid -w "%s" "$@"\n' % program)
+    os.chmod(wrapper, 0o755)
+    return wrapper
+
+
 def test_declines_without_a_terminal(program):
-    for what, settings, redirections, line in DECLINE_CASES:
-        with Session(program, environment=settings) as session:
+    wrappers = tempfile.mkdtemp(prefix="hypotrochoid-detached-")
+    for what, settings, redirections, controlled, line in DECLINE_CASES:
+        run = program if controlled else detached(program, wrappers)
+        with Session(run, environment=settings) as session:
             session.start_program(
                 redirections.format(dir=session.directory) + " 2> %s" % session.path("err"))
             check(session.finish_shell_checks() == 0, "%s: status" % what)

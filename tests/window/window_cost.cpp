@@ -17,6 +17,8 @@
 #include "platform/machine/machine.h"
 #include "platform/services/console.h"
 #include "platform/services/fpu.h"
+#include "platform/services/graphics_state.h"
+#include "platform/services/run_start.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ int file_holding(const char* name, const std::string& bytes) {
 Timed plot(bool window, std::int64_t plot_batches) {
   const int input = file_holding("replies", "3\n2\n");
   const int output = file_holding("output", "");
-  const host::DisplayStreams streams{input, output, output, false, false, false};
+  const host::DisplayStreams streams{input, output, output, false, false, false, -1};
   std::unique_ptr<host::Display> display;
   if (window) {
     std::string why_not;
@@ -70,15 +72,15 @@ Timed plot(bool window, std::int64_t plot_batches) {
   settings.speed = 0;  // flat out
   settings.key_after = plot_batches;
   const host::DisplayChoice kind = window ? host::DisplayChoice::window : host::DisplayChoice::none;
-  host::power_on(settings, std::move(display), kind, host::StandardStreams{input, output, output});
-  fpu::reset();  // the run-time's start-up sets the coprocessor up
+  runtime::start_run(settings, std::move(display), kind,
+                     host::StandardStreams{input, output, output});
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = thread_seconds();
   program_main(0, nullptr);
   const double cpu_took = thread_seconds() - cpu_start;
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  const auto dots = static_cast<double>(host::machine().graphics.dots);
-  host::machine().display.reset();
+  const auto dots = static_cast<double>(pc::graphics_state().dots());
+  host::machine().monitor().disconnect();
   close(input);
   close(output);
   return Timed{took.count(), cpu_took, dots};

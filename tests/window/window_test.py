@@ -645,6 +645,31 @@ class MenuRun(Run):
             self.process.wait()
 
 
+class PipedRun(MenuRun):
+    """A Run of the program with its replies on a pipe that stays open: no input beyond the
+    replies comes, so only a key in the window can stop the plot."""
+
+    def __init__(self, program, desktop, directory, replies):
+        self.desktop = desktop
+        self.screenshot = os.path.join(directory, "screen.png")
+        if os.path.exists(self.screenshot):
+            os.remove(self.screenshot)
+        reader, self.writer = os.pipe()
+        os.write(self.writer, replies)
+        settings = {"HYPOTROCHOID_DISPLAY": "window", "HYPOTROCHOID_SCREENSHOT": self.screenshot}
+        self.process = subprocess.Popen(
+            [program], stdin=reader, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=desktop.environment(settings), start_new_session=True)
+        os.close(reader)
+        self.program = self
+        self.window = desktop.find_window(TITLE)
+        desktop.focus(self.window)
+
+    def stop(self):
+        super().stop()
+        os.close(self.writer)
+
+
 def text_only(image, boxes):
     """A black picture of image's size with image's pixels in `boxes`."""
     picture = Image(image.width, image.height, [BLACK] * (image.width * image.height))
@@ -688,6 +713,17 @@ def case_menu_launch(program, desktop, directory):
             run.desktop.keys("x")
             check(run.program.wait() == 0, "%s: a key ends the plot with status 0" % streams)
             check(len(read_png(run.screenshot).colours()) > 2, "%s: no curve" % streams)
+
+
+def case_piped_replies_key(program, desktop, directory):
+    """With the replies from a pipe, a key in the window still ends the plot: whoever watches
+    the picture can stop it."""
+    with PipedRun(program, desktop, directory, b"3\n2\n") as run:
+        run.plot_is_forming()
+        check(run.program.running(), "the plot goes on until a key")
+        run.desktop.keys("q")
+        check(run.program.wait() == 0, "a key in the window ends the plot with status 0")
+        check(len(read_png(run.screenshot).colours()) > 2, "no curve")
 
 
 def case_menu_launch_fault(program, desktop, directory):

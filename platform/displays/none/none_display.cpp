@@ -7,7 +7,10 @@ namespace {
 
 class NoneDisplay final : public Display {
  public:
-  void show(const Screen& /*screen*/, Moment /*moment*/) override {}
+  void mode_changed(const Screen& /*screen*/) override {}
+  void drawing(const Screen& /*screen*/) override {}
+  void line_awaited(const Screen& /*screen*/, bool /*typed_here*/) override {}
+  void holding(const Screen& /*screen*/) override {}
 };
 
 }  // namespace

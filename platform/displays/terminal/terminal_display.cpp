@@ -90,29 +90,7 @@ class TerminalDisplay final : public Display {
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-  void show(const Screen& screen, Moment moment) override {
-    switch (moment) {
-      case Moment::mode_set:
-        mode_changed(screen);
-        break;
-      case Moment::plotting:
-        update(screen, false);
-        break;
-      case Moment::line_read:
-        update(screen, true);
-        break;
-      case Moment::holding:
-        if (terminal_.on_alternate_screen() && !output_failed_) {
-          writer_.forget();
-          compose_frame(screen, false);
-          send_frame(screen, Clock::now());
-        }
-        break;
-    }
-  }
-
- private:
-  void mode_changed(const Screen& screen) {
+  void mode_changed(const Screen& screen) override {
     if (!screen.graphics()) {
       terminal_.leave_alternate_screen();
       cursor_shown_ = false;
@@ -131,6 +109,20 @@ class TerminalDisplay final : public Display {
     send_frame(screen, Clock::now());
   }
 
+  void drawing(const Screen& screen) override { update(screen, false); }
+
+  // The terminal has no keyboard of its own: whatever types the line, the terminal echoes it.
+  void line_awaited(const Screen& screen, bool /*typed_here*/) override { update(screen, true); }
+
+  void holding(const Screen& screen) override {
+    if (terminal_.on_alternate_screen() && !output_failed_) {
+      writer_.forget();
+      compose_frame(screen, false);
+      send_frame(screen, Clock::now());
+    }
+  }
+
+ private:
   // Called for every batch of dots: cheap unless a frame is due. Before a line read the frame
   // cannot wait for its turn: the read waits, with the prompt on the screen.
   void update(const Screen& screen, bool line_follows) {
@@ -238,12 +230,14 @@ class TerminalDisplay final : public Display {
 
 std::unique_ptr<Display> open_terminal_display(const DisplayStreams& streams, Terminal& terminal,
                                                std::string& why_not) {
-  if (!streams.input_terminal || !streams.output_terminal) {
-    why_not = !streams.input_terminal && !streams.output_terminal
+  // With the replies from a file or a pipe, the keys come from the controlling terminal.
+  const bool keys = streams.terminal_keys >= 0;
+  if (!keys || !streams.output_terminal) {
+    why_not = !keys && !streams.output_terminal
                   ? "hypotrochoid: no terminal: standard input and output are not terminals"
-              : !streams.input_terminal
-                  ? "hypotrochoid: no terminal: standard input is not a terminal"
-                  : "hypotrochoid: no terminal: standard output is not a terminal";
+              : !keys ? "hypotrochoid: no terminal: standard input is not a terminal, and there is "
+                        "no controlling terminal to read keys from"
+                      : "hypotrochoid: no terminal: standard output is not a terminal";
     return nullptr;
   }
   const char* type = std::getenv("TERM");

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,15 +46,6 @@ constexpr window_clock::Duration event_interval =
 // A break is recorded by the program's handler while the window waits, and must be seen within
 // the 40 ms the handler gives the program to save its picture.
 constexpr std::chrono::milliseconds idle_wait = 20ms;
-
-// Whether the console's replies come from standard input rather than the window's keyboard: a
-// file or a pipe, as the console itself decides; a terminal, /dev/null or nothing at all leaves
-// the typing to the window.
-bool replies_from_stream(int input) {
-  struct stat status {};
-  return input >= 0 && ::fstat(input, &status) == 0 &&
-         (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
-}
 
 // SDL, and the graphics drivers under it, can write warnings to standard error while they
 // start; the user's terminal is no place for them.
@@ -128,11 +118,8 @@ using WindowHandle = std::unique_ptr<SDL_Window, WindowDeleter>;
 class WindowDisplay final : public Display {
  public:
   WindowDisplay(std::unique_ptr<SdlVideo> video, WindowHandle window,
-                std::unique_ptr<WindowCanvas> canvas, bool typed_here)
-      : video_(std::move(video)),
-        window_(std::move(window)),
-        picture_(std::move(canvas)),
-        typed_here_(typed_here) {}
+                std::unique_ptr<WindowCanvas> canvas)
+      : video_(std::move(video)), window_(std::move(window)), picture_(std::move(canvas)) {}
   ~WindowDisplay() override {
     if (window_x_connection::connection_lost()) {
       // Nothing more can go over a dead connection, and the process is ending: what SDL holds
@@ -145,43 +132,62 @@ class WindowDisplay final : public Display {
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
-  void show(const Screen& screen, Moment moment) override {
+  void mode_changed(const Screen& screen) override {
     if (lost_) {
       return;
     }
-    switch (moment) {
-      case Moment::mode_set:
-        stop_cursor();
-        mode_changed(screen);
-        break;
-      case Moment::plotting:
-        if (cursor_.active()) {
-          stop_cursor();
-        }
-        update(screen);
-        break;
-      case Moment::line_read: {
-        take_events();
-        const window_clock::Time now = window_clock::Clock::now();
-        if (typed_here_ && shown_) {
-          cursor_.waiting(screen, now);
-          picture_.set_cursor(cursor_.mark(now));
-        }
-        if (picture_stale(screen)) {
-          picture_.present(screen, now);
-        }
-        break;
-      }
-      case Moment::holding:
-        stop_cursor();
-        if (shown_ && !holding_) {
-          holding_ = true;
-          hold_closed_ = false;
-          keys_.clear();
-          SDL_SetWindowTitle(window_.get(), "hypotrochoid: press a key or close the window");
-          picture_.present(screen, window_clock::Clock::now());
-        }
-        break;
+    stop_cursor();
+    if (!screen.graphics()) {
+      SDL_HideWindow(window_.get());
+      shown_ = false;
+      keys_.clear();
+      return;
+    }
+    if (!picture_.set_mode(screen.width(), screen.height())) {
+      return;
+    }
+    if (!shown_) {
+      show_window();
+    }
+    picture_.present(screen, window_clock::Clock::now());
+  }
+
+  void drawing(const Screen& screen) override {
+    if (lost_) {
+      return;
+    }
+    if (cursor_.active()) {
+      stop_cursor();
+    }
+    update(screen);
+  }
+
+  void line_awaited(const Screen& screen, bool typed_here) override {
+    if (lost_) {
+      return;
+    }
+    take_events();
+    const window_clock::Time now = window_clock::Clock::now();
+    if (typed_here && shown_) {
+      cursor_.waiting(screen, now);
+      picture_.set_cursor(cursor_.mark(now));
+    }
+    if (picture_stale(screen)) {
+      picture_.present(screen, now);
+    }
+  }
+
+  void holding(const Screen& screen) override {
+    if (lost_) {
+      return;
+    }
+    stop_cursor();
+    if (shown_ && !holding_) {
+      holding_ = true;
+      hold_closed_ = false;
+      keys_.clear();
+      SDL_SetWindowTitle(window_.get(), "hypotrochoid: press a key or close the window");
+      picture_.present(screen, window_clock::Clock::now());
     }
   }
 
@@ -213,22 +219,6 @@ class WindowDisplay final : public Display {
   }
 
  private:
-  void mode_changed(const Screen& screen) {
-    if (!screen.graphics()) {
-      SDL_HideWindow(window_.get());
-      shown_ = false;
-      keys_.clear();
-      return;
-    }
-    if (!picture_.set_mode(screen.width(), screen.height())) {
-      return;
-    }
-    if (!shown_) {
-      show_window();
-    }
-    picture_.present(screen, window_clock::Clock::now());
-  }
-
   void stop_cursor() {
     cursor_.stop();
     picture_.set_cursor(std::nullopt);
@@ -423,8 +413,6 @@ class WindowDisplay final : public Display {
   bool shown_ = false;
   const window_clock::Duration coarse_clock_lag_ = window_clock::CoarseClock::lag();
   window_clock::Time next_events_{};
-  // Only while the window's keyboard types the replies does a cursor show where they go.
-  bool typed_here_;
   TextCursor cursor_;
   KeyBuffer keys_;
   bool holding_ = false;
@@ -498,7 +486,7 @@ std::string sdl_error(const char* doing) {
   return reason;
 }
 
-std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string& why_not) {
+std::unique_ptr<Display> open_window(const DisplayStreams& /*streams*/, std::string& why_not) {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
@@ -546,8 +534,7 @@ std::unique_ptr<Display> open_window(const DisplayStreams& streams, std::string&
                            window_layout::monitor_frame.height / 4);
   window_icon::set_on(window.get());
   watch_for_loss(window.get());
-  return std::make_unique<WindowDisplay>(std::move(video), std::move(window), std::move(canvas),
-                                         !replies_from_stream(streams.input));
+  return std::make_unique<WindowDisplay>(std::move(video), std::move(window), std::move(canvas));
 }
 
 }  // namespace

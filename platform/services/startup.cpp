@@ -8,11 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine/machine.h"
 #include "platform/machine/settings.h"
 #include "platform/machine/usage.h"
 #include "platform/services/console.h"
-#include "platform/services/fpu.h"
+#include "platform/services/run_start.h"
 #include "platform/system/write_all.h"
 
 namespace {
@@ -70,8 +69,7 @@ int main(int argc, char* argv[]) {
   if (!host::read_settings([](const char* name) { return std::getenv(name); }, settings, error)) {
     return fail(error);
   }
-  host::power_on(settings);
-  fpu::reset();  // round to nearest, every fault masked and recorded, for the whole run
+  runtime::start_run(settings);
   // The entry routine's result is whatever restoring the start-up mode gave back, which means
   // nothing as a status: a run that returns normally ends with 0.
   program_main(argc, argv);

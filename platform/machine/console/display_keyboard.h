@@ -1,0 +1,46 @@
+// The display's own keyboard (a window's): a key the key test finds is taken from the display
+// and kept, unread, for the line editor to read first.
+#pragma once
+
+#include "platform/displays/display.h"
+#include "platform/machine/console/keyboard.h"
+#include "platform/machine/monitor.h"
+
+namespace host {
+
+class DisplayKeyboard final : public Keyboard {
+ public:
+  explicit DisplayKeyboard(Monitor& monitor) : monitor_(monitor) {}
+
+  bool key_waiting() override { return look(); }
+  bool look() override {
+    if (pending_ == no_key) {
+      const int key = monitor_.next_key(false);
+      pending_ = key >= 0 ? key : no_key;
+    }
+    return pending_ != no_key;
+  }
+  bool keys_come() const override { return true; }
+  bool asked_while_waiting() const override { return true; }
+
+  // The key the key test found, taken; `no_key` when there is none.
+  int take_pending() {
+    const int key = pending_;
+    pending_ = no_key;
+    return key;
+  }
+  // Waits a little while for the next key (see `Display::next_key`).
+  int wait_for_key() { return monitor_.next_key(true); }
+  // Drops every key pressed so far, the one kept included.
+  void drop_keys() {
+    pending_ = no_key;
+    while (monitor_.next_key(false) >= 0) {
+    }
+  }
+
+ private:
+  Monitor& monitor_;
+  int pending_ = no_key;
+};
+
+}  // namespace host

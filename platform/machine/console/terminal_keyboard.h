@@ -1,0 +1,31 @@
+// The terminal as the keyboard: while the program tests for keys the terminal is out of line
+// mode, without echo, and a key is a byte waiting.
+#pragma once
+
+#include "platform/machine/console/keyboard.h"
+#include "platform/machine/console/seen_key.h"
+
+namespace host {
+
+class Terminal;
+
+class TerminalKeyboard final : public Keyboard {
+ public:
+  TerminalKeyboard(int fd, Terminal& terminal, const StandardInput& input)
+      : fd_(fd), terminal_(terminal), seen_(input) {}
+
+  bool key_waiting() override;
+  bool look() override;
+  bool keys_come() const override { return true; }
+  bool asked_while_waiting() const override { return false; }
+  void watch(WatchedDescriptors& watched) const override { watched.add(fd_); }
+
+ private:
+  bool byte_waiting();
+
+  int fd_;
+  Terminal& terminal_;
+  SeenKey seen_;
+};
+
+}  // namespace host

@@ -1,0 +1,28 @@
+// The run's screenshots: the screen written to the file the settings name, whenever one is
+// asked for while a graphics mode is set. A file that cannot be written is reported once a run.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace host {
+
+class HostLines;
+class Screen;
+
+class Screenshots {
+ public:
+  // No screenshots when `path` is empty.
+  Screenshots(const Screen& screen, std::string path, HostLines& lines)
+      : screen_(screen), path_(std::move(path)), lines_(lines) {}
+
+  void take();
+
+ private:
+  const Screen& screen_;
+  std::string path_;
+  HostLines& lines_;
+  bool failure_reported_ = false;
+};
+
+}  // namespace host
