@@ -45,6 +45,24 @@ def soft_build():
     return bench
 
 
+def emulated_build():
+    """build-aarch64 as scripts/test-aarch64 leaves it; its program configured and built here if
+    not, with the cross compiler and the arm64 libraries that script installs."""
+    if not os.access(EMULATED_PROGRAM, os.X_OK):
+        build = os.path.dirname(EMULATED_PROGRAM)
+        for command in (["cmake", "-S", SOURCE, "-B", build, "-DCMAKE_TOOLCHAIN_FILE="
+                         + os.path.join(SOURCE, "cmake", "aarch64-linux-gnu.cmake"),
+                         "-DHYPOTROCHOID_TESTS=OFF", "-DHYPOTROCHOID_BENCHMARKS=OFF"],
+                        ["cmake", "--build", build, "-j", str(os.cpu_count() or 2),
+                         "--target", "hypotrochoid"]):
+            result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    text=True)
+            if result.returncode != 0:
+                raise RuntimeError("%s: %s" % (" ".join(command[:2]),
+                                               (result.stderr.strip().splitlines() or ["?"])[-1]))
+    return EMULATED_PROGRAM
+
+
 def emulated_rate():
     """Dots per second of the ARM64 program under qemu, flat out, on the none display."""
     program = EMULATED_PROGRAM
@@ -83,10 +101,12 @@ def measure(context):
     missing = [tool for tool in CROSS_TOOLS if shutil.which(tool) is None]
     if missing:
         rows.append(skipped(figure, target, "no " + ", ".join(missing)))
-    elif not os.access(EMULATED_PROGRAM, os.X_OK):
-        rows.append(not_built(figure, target, EMULATED_PROGRAM, "scripts/test-aarch64"))
     else:
-        emulated = emulated_rate()
-        rows.append(Row(figure, target, rate(emulated) + " (whole program)",
-                        emulated >= DEFAULT_PACE))
+        try:
+            emulated_build()
+            emulated = emulated_rate()
+            rows.append(Row(figure, target, rate(emulated) + " (whole program)",
+                            emulated >= DEFAULT_PACE))
+        except (OSError, RuntimeError, subprocess.SubprocessError) as error:
+            rows.append(failed(figure, target, "the ARM64 build: %s" % error))
     return rows
