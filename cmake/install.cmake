@@ -1,5 +1,5 @@
-# Installing: the program and its window module, the man page, the desktop entry, icons drawn by
-# the program itself, the copyright and changelog, and a Debian package of all of it (CPack).
+# Installing: the program and its window module, the man page, the desktop entry and its AppStream
+# metadata, icons drawn by the program itself, the copyright and changelog, and a Debian package of all of it (CPack).
 #
 # Included at the end of the top-level CMakeLists.txt, once every target exists. The same file,
 # run with `cmake -P`, is the build step that plots the icons' picture (the first block below):
@@ -68,6 +68,35 @@ install(FILES "${_install_dir}/hypotrochoid.6.gz" DESTINATION "${CMAKE_INSTALL_M
 
 install(FILES "${PROJECT_SOURCE_DIR}/docs/hypotrochoid.desktop"
         DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/applications")
+
+# --- AppStream metadata, so that software centres list it ----------------------------------------
+
+# The component's id is for ever: software centres key reviews and updates on it. Its name is the
+# reverse of the project's domain; the desktop entry keeps its short name and is the launchable.
+set(HYPOTROCHOID_APPSTREAM_ID org.example.hypotrochoid)
+set(HYPOTROCHOID_HOMEPAGE "https://hypotrochoid.example.org/"
+    CACHE STRING "The project's home page, named in the AppStream metadata")
+set(HYPOTROCHOID_SCREENSHOTS_URL "${HYPOTROCHOID_HOMEPAGE}docs/"
+    CACHE STRING "The address of the repository's docs/ folder as published, ending in /")
+string(REGEX REPLACE " <.*" "" HYPOTROCHOID_DEVELOPER_NAME "${HYPOTROCHOID_PACKAGE_MAINTAINER}")
+# AppStream dates the release as YYYY-MM-DD; the changelog's date above is the one source.
+if(NOT HYPOTROCHOID_RELEASE_DATE MATCHES "^[A-Z][a-z][a-z], ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9]+) ")
+  message(FATAL_ERROR "HYPOTROCHOID_RELEASE_DATE is not an RFC 2822 date")
+endif()
+set(_release_day_of_month "${CMAKE_MATCH_1}")
+set(_release_year "${CMAKE_MATCH_3}")
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND _months "${CMAKE_MATCH_2}" _release_month)
+math(EXPR _release_month "${_release_month} + 1" OUTPUT_FORMAT DECIMAL)
+string(LENGTH "${_release_month}" _digits)
+if(_digits EQUAL 1)
+  set(_release_month "0${_release_month}")
+endif()
+set(HYPOTROCHOID_RELEASE_DAY "${_release_year}-${_release_month}-${_release_day_of_month}")
+
+set(_metainfo "${_install_dir}/${HYPOTROCHOID_APPSTREAM_ID}.metainfo.xml")
+configure_file("${PROJECT_SOURCE_DIR}/docs/hypotrochoid.metainfo.xml.in" "${_metainfo}" @ONLY)
+install(FILES "${_metainfo}" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/metainfo")
 
 # --- Icons: the program plots a curve, icon_maker turns the picture into icons -------------------
 
@@ -278,6 +307,17 @@ if(HYPOTROCHOID_TESTS)
     # It reports hints and warnings with a zero status.
     set_tests_properties(desktop_entry_is_valid PROPERTIES
                          FAIL_REGULAR_EXPRESSION "error|warning|hint")
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  find_program(HYPOTROCHOID_APPSTREAMCLI appstreamcli)
+  if(HYPOTROCHOID_APPSTREAMCLI)
+    add_test(NAME installed_appstream_metadata
+             COMMAND ${Python3_EXECUTABLE}
+                     "${PROJECT_SOURCE_DIR}/tests/docs/installed_metadata_test.py"
+                     "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}" "${HYPOTROCHOID_APPSTREAMCLI}"
+                     "${PROJECT_SOURCE_DIR}" "${HYPOTROCHOID_SCREENSHOTS_URL}")
+  else()
+    message(STATUS "appstreamcli not found: the AppStream metadata goes unchecked")
   endif()
 endif()
 

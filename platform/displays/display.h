@@ -51,8 +51,9 @@ class Display {
   virtual bool has_keyboard() const { return false; }
 };
 
-// The displays, by name; `automatic` tries window, terminal and none in turn.
-enum class DisplayChoice { automatic, window, terminal, none };
+// The displays, by name; `automatic` tries window, terminal and none in turn. `page`, the web
+// page, is the web build's only display and none of the native program's.
+enum class DisplayChoice { automatic, window, terminal, none, page };
 
 struct OpenedDisplay {
   std::unique_ptr<Display> display;  // null when none could be had

@@ -80,12 +80,12 @@ template <typename Extended>
 concept ExtendedArithmetic = std::copyable<Extended> && std::default_initializable<Extended> &&
     std::convertible_to<float, Extended> && std::convertible_to<double, Extended> &&
     std::convertible_to<std::int16_t, Extended> && std::convertible_to<int, Extended> &&
-    requires(Extended x, float single, double wide, std::int16_t word, int integer) {
+    requires(Extended x, Extended y, float single, double wide, std::int16_t word, int integer) {
   { -x } -> std::same_as<Extended>;
-  { x + x } -> std::same_as<Extended>;
-  { x - x } -> std::same_as<Extended>;
-  { x* x } -> std::same_as<Extended>;
-  { x / x } -> std::same_as<Extended>;
+  { x + y } -> std::same_as<Extended>;
+  { x - y } -> std::same_as<Extended>;
+  { x* y } -> std::same_as<Extended>;
+  { x / y } -> std::same_as<Extended>;
   { x + single } -> std::same_as<Extended>;
   { single + x } -> std::same_as<Extended>;
   { x - single } -> std::same_as<Extended>;

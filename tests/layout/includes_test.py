@@ -29,6 +29,8 @@ NARROWER = {
                                    "platform/system"],
     "platform/displays/window": ["platform/displays/display.h", "platform/screen",
                                  "platform/system"],
+    "platform/displays/web": ["platform/displays/display.h", "platform/screen",
+                              "platform/system"],
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -1,0 +1,106 @@
+// The page's display: the screen painted into the page's canvas and the keys typed on the page.
+// The program runs on the browser's own thread, so the display hands the browser its turn about
+// once a frame while the plot runs flat out, and while it waits for a key.
+#include "platform/displays/web/page_display.h"
+
+#include <cstdint>
+
+#include "platform/displays/web/page_script.h"
+#include "platform/screen/screen.h"
+
+namespace host {
+namespace {
+
+constexpr double frame_milliseconds = 1000.0 / 60;
+
+class PageDisplay final : public Display {
+ public:
+  void mode_changed(const Screen& screen) override {
+    hide_cursor();
+    shown_ = screen.graphics();
+    if (shown_) {
+      paint(screen);
+    } else {
+      page_script::mode_left();
+    }
+  }
+
+  void drawing(const Screen& screen) override {
+    hide_cursor();
+    // Flat out the plot never waits, so the browser gets its turn here, once a frame.
+    if (page_script::now() - last_turn_ >= frame_milliseconds) {
+      if (screen.changes() != painted_changes_) {
+        paint(screen);
+      }
+      page_script::yield_to_page();
+      last_turn_ = page_script::now();
+    }
+  }
+
+  void line_awaited(const Screen& screen, bool typed_here) override {
+    if (screen.changes() != painted_changes_) {
+      paint(screen);
+    }
+    if (typed_here) {
+      show_cursor(screen);
+    }
+  }
+
+  void holding(const Screen& screen) override {
+    hide_cursor();
+    paint(screen);
+    page_script::holding();
+  }
+
+  bool has_keyboard() const override { return true; }
+
+  int next_key(const Screen& /*screen*/, bool wait) override {
+    if (!shown_) {
+      return keyboard_closed;  // no picture to type on: input ends
+    }
+    int key = page_script::take_key();
+    if (key < 0 && wait) {
+      page_script::wait_for_input(frame_milliseconds);
+      last_turn_ = page_script::now();
+      key = page_script::take_key();
+    }
+    return key < 0 ? no_key : key;
+  }
+
+ private:
+  void paint(const Screen& screen) {
+    page_script::paint(screen);
+    painted_changes_ = screen.changes();
+  }
+
+  // An underline where the next character goes: two pixels in the taller cells, one in the
+  // 8-pixel ones, in the text colour, as the window draws it.
+  void show_cursor(const Screen& screen) {
+    const ScreenMode& mode = screen.mode();
+    const int thickness = mode.cell_height >= 14 ? 2 : 1;
+    page_script::show_cursor(screen.cursor_column() * Screen::cell_width,
+                             (screen.cursor_row() + 1) * mode.cell_height - thickness,
+                             Screen::cell_width, thickness, screen.palette()[mode.colours - 1]);
+    cursor_shown_ = true;
+  }
+
+  void hide_cursor() {
+    if (cursor_shown_) {
+      page_script::hide_cursor();
+      cursor_shown_ = false;
+    }
+  }
+
+  bool shown_ = false;
+  bool cursor_shown_ = false;
+  std::uint64_t painted_changes_ = 0;
+  double last_turn_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> open_page_display() {
+  return std::make_unique<PageDisplay>();
+}
+
+}  // namespace host
