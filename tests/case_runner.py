@@ -48,8 +48,11 @@ class CaseRunner:
         self.missing = missing or (lambda: None)
 
     def cases(self):
+        # The script's own functions: not those it imported from another script.
+        module = self.namespace.get("__name__")
         return {name[len(self.prefix):]: value for name, value in self.namespace.items()
-                if name.startswith(self.prefix) and callable(value)}
+                if name.startswith(self.prefix) and callable(value)
+                and getattr(value, "__module__", None) == module}
 
     def parser(self, description=None):
         """The runner's command line, to which a script may add options of its own."""

@@ -112,6 +112,16 @@ class Program {
     return *this;
   }
 
+  // Signal `index` of those sent back to back comes `pause` after the one before it (a stop,
+  // then the continue, say).
+  Program& with_pause_before_signal(std::size_t index, std::chrono::milliseconds pause) {
+    if (signal_pauses_.size() <= index) {
+      signal_pauses_.resize(index + 1);
+    }
+    signal_pauses_[index] = pause;
+    return *this;
+  }
+
   // How long a run may take before it is killed (its status then -1).
   Program& with_time_limit(std::chrono::milliseconds limit) {
     time_limit_ = limit;
@@ -358,6 +368,9 @@ class Program {
           if (i > 0 && one_signal_at_a_time_) {
             wait_until_taken(pid, signals_[i - 1]);
           }
+          if (i < signal_pauses_.size()) {
+            std::this_thread::sleep_for(signal_pauses_[i]);
+          }
           kill(pid, signals_[i]);
         }
         if (signals_.empty() || key_after_signals_) {
@@ -441,6 +454,7 @@ class Program {
   std::chrono::milliseconds time_limit_{20'000};
   std::optional<std::chrono::milliseconds> byte_gap_;
   std::vector<int> signals_;
+  std::vector<std::chrono::milliseconds> signal_pauses_;
   bool key_after_signals_ = false;
   std::optional<std::pair<std::chrono::milliseconds, int>> signal_after_start_;
   std::string plot_started_file_;

@@ -463,6 +463,16 @@ TEST_P(HostAnswers, ThatCannotBeWrittenEndWithAHostError) {
             "hypotrochoid: cannot write to standard output: No space left on device\n");
 }
 
+// The null device that stands in for a closed output takes the answer, but no one reads it.
+TEST_P(HostAnswers, ToAClosedOutputEndWithAHostError) {
+  const ProgramResult result = Program{}
+                                   .with_output(Program::Output::closed)
+                                   .with_arguments({GetParam().argument})
+                                   .run_with_file("");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.error, "hypotrochoid: cannot write to standard output: Bad file descriptor\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, HostAnswers,
     testing::Values(HostAnswerCase{"--help", [] { return std::string{host::usage_text()}; }},

@@ -135,9 +135,11 @@ TEST(Pace, AKeyAddedToAFileEndsThePlotWithoutWaitingForTheBatch) {
 }
 
 TEST(WaysOut, SignalsIgnoredAtStartStayIgnored) {
-  const ProgramResult result = Program{}
-                                   .with_signals_ignored({SIGHUP, SIGINT})
-                                   .run_with_pipe_signals_then_key("3\n2\n", {SIGHUP, SIGINT}, "k");
+  // Breaks, and signals that would end the program or stop it.
+  const std::vector<int> ignored = {SIGHUP, SIGINT, SIGUSR1, SIGALRM, SIGTTIN, SIGRTMIN + 3};
+  const ProgramResult result =
+      Program{}.with_signals_ignored(ignored).run_with_pipe_signals_then_key("3\n2\n", ignored,
+                                                                             "k");
   EXPECT_EQ(result.status, 0) << "an ignored signal ended the program";
   EXPECT_EQ(result.output, both_prompts);
   EXPECT_EQ(result.unread_input, "k");

@@ -1,17 +1,20 @@
-// The break keys and signals: Ctrl+C, Ctrl+\, closing the window, SIGINT, SIGQUIT, SIGTERM and
-// SIGHUP end the program at once with the signal's own status; Ctrl+Z gives the terminal back
-// while the program is stopped.
+// The break keys and signals: Ctrl+C, Ctrl+\, closing the window, a terminal that hangs up,
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP end the program at once with the signal's own status;
+// Ctrl+Z, SIGTTIN and SIGTTOU give the terminal back while the program is stopped; every other
+// signal whose default action ends the program gives the terminal back and then ends it so.
 //
 // A break's handler does only what is safe in a signal handler: it records the break (the first
-// wins), puts the terminal back without waiting on it, and sets a timer. The program's own flow
-// notices the break at its next service call, or as soon as the read, write or wait it is in is
-// cut short, and ends the run there: the screenshot of the picture as it stood, then the
-// signal's own end. Should it not get there in time (held up in a window system, say), the
-// timer ends the process from its handler, without the screenshot and leaving no temporary
-// file.
+// wins), puts the terminal back without waiting on it, and starts a watch. The program's own
+// flow notices the break at its next service call, or as soon as the read, write or wait it is
+// in is cut short, and ends the run there: the screenshot of the picture as it stood, then the
+// signal's own end. However late that comes (a busy machine, a stop in between), the picture is
+// still saved. Only a run stuck for about a second of its own time (held up in a window system,
+// say) is ended by the watch, without the screenshot, with a line that says so, and leaving no
+// temporary file.
 #pragma once
 
 #include <csignal>
+#include <string>
 
 namespace host {
 
@@ -28,8 +31,18 @@ struct BreakCleanUp {
 // Installs the handlers; a signal that was ignored when the program started stays ignored.
 void install_break_handlers(const BreakCleanUp& clean_up);
 
-// Holds off breaks, Ctrl+Z and a break's timer while it lives: around the few system calls that
-// one must not come between.
+// What a run stuck on its break says on standard error (`error`), if `picture_owed` says that
+// the break still owes a picture: an empty line for none.
+void set_stuck_break_line(int error, std::string line, bool (*picture_owed)());
+
+// The terminal hung up: a break as by SIGHUP, whether or not that signal came.
+void break_on_hang_up() noexcept;
+
+// The program's flow is on its way out after a break: the watch starts its second again.
+void note_break_progress() noexcept;
+
+// Holds off breaks, Ctrl+Z and a break's watch while it lives: around the few system calls
+// that one must not come between.
 class BreaksHeld {
  public:
   BreaksHeld() noexcept;
@@ -41,7 +54,7 @@ class BreaksHeld {
   sigset_t previous_;
 };
 
-// Keeps later breaks and Ctrl+Z from interrupting what is left of the program's end.
+// Keeps later breaks and stops from interrupting what is left of the program's end.
 void hold_breaks() noexcept;
 
 // Ends the process as the signal's default action does, with its status. Safe in a signal

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/machine/breaks.h"
@@ -15,6 +16,13 @@ namespace host {
 namespace {
 
 Machine the_machine;
+// Set once the picture that a break ends the run on is saved (or was, just before it).
+volatile bool break_picture_saved = false;
+
+// Whether a break that ends the run now still owes the screenshot of its picture.
+bool break_picture_owed() {
+  return the_machine.screen().graphics() && !break_picture_saved;
+}
 
 }  // namespace
 
@@ -53,7 +61,14 @@ void Machine::start(const Settings& settings, const StandardStreams& streams) {
   screen_.set_text_mode();
   host_lines_.emplace(terminal_, streams.error, is_terminal(streams.error));
   screenshots_.emplace(screen_, settings.screenshot, *host_lines_);
+  break_picture_saved = false;
   install_break_handlers(BreakCleanUp{&terminal_, remove_unfinished_screenshot});
+  set_stuck_break_line(streams.error,
+                       settings.screenshot.empty()
+                           ? std::string{}
+                           : "hypotrochoid: cannot write screenshot " + settings.screenshot +
+                                 ": the program was stuck on its way out after a break\n",
+                       break_picture_owed);
 }
 
 void Machine::attach(std::unique_ptr<Display> display, DisplayChoice kind) {
@@ -107,9 +122,10 @@ void Machine::power_off(int status, std::string_view fault_report) {
   }
   monitor_->disconnect();
   terminal_.restore();
-  // The report was drawn in the picture only; the terminal's scrollback keeps it.
-  if (!fault_report.empty() && console_->output().error_shown_only_on_screen()) {
-    console_->output().write_error(fault_report);
+  // The report, and any line before it, was drawn in the picture only; the terminal's
+  // scrollback keeps them.
+  if (console_->output().error_shown_only_on_screen()) {
+    console_->output().write_error_shown_only_on_screen();
   }
   if (first_break() != 0) {
     end_run_on_break(true);
@@ -123,10 +139,18 @@ void Machine::end_on_break() {
 
 void Machine::end_run_on_break(bool picture_saved) {
   hold_breaks();
+  break_picture_saved = picture_saved;
+  note_break_progress();
   terminal_.restore();
+  note_break_progress();
   if (!picture_saved) {
     screenshots_->take();
+    break_picture_saved = true;
     terminal_.restore();
+    note_break_progress();
+  }
+  if (console_ && console_->output().error_shown_only_on_screen()) {
+    console_->output().write_error_shown_only_on_screen();
   }
   end_as_signal(first_break());
 }

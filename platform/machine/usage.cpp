@@ -39,8 +39,9 @@ Settings, from the environment (values in any case):
 Exit status:
   0              a normal run; also no graphics mode ("Mode not supported")
   129, 131, 132  a floating-point fault: invalid, divide by 0, overflow
-  128 + signal   a break (130 for Ctrl+C)
-  2              an unknown value of a setting
+  128 + signal   a break (130 for Ctrl+C), or another signal that ended it
+  2              an unknown value of a setting, or an answer to --help or
+                 --version that could not be written
 )";
 }
 

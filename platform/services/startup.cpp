@@ -18,18 +18,21 @@ namespace {
 
 // A standard descriptor that was closed at start is opened on /dev/null, so that no file,
 // socket or window connection that the program opens later can land on it and receive what
-// is meant for the stream.
-void open_closed_standard_descriptors() {
+// is meant for the stream. Whether standard output was one of them.
+bool open_closed_standard_descriptors() {
+  bool output_closed = false;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
       continue;
     }
+    output_closed |= fd == STDOUT_FILENO;
     const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) {
       dup2(opened, fd);
       close(opened);
     }
   }
+  return output_closed;
 }
 
 // The host's answer to `--help` or `--version` alone on the command line, if that was asked.
@@ -56,9 +59,13 @@ int fail(const std::string& line) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  open_closed_standard_descriptors();
+  const bool output_closed = open_closed_standard_descriptors();
   if (std::string answer; answer_for_the_host(argc, argv, answer)) {
-    if (!host::write_all(STDOUT_FILENO, answer)) {
+    // An answer that went to the null device in place of a closed output was not given.
+    if (output_closed) {
+      errno = EBADF;
+    }
+    if (output_closed || !host::write_all(STDOUT_FILENO, answer)) {
       return fail(std::string{"hypotrochoid: cannot write to standard output: "} +
                   std::strerror(errno));
     }

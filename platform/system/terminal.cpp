@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <utility>
 
 #include "platform/system/write_all.h"
@@ -36,9 +38,8 @@ void restart_paused_output(int fd) noexcept {
   tcsetattr(fd, TCSANOW, &modes);
 }
 
-// Writes what the terminal takes within a few milliseconds and gives up on the rest: the
-// descriptor does not block meanwhile, and a paused terminal is started again first. Safe in a
-// signal handler.
+}  // namespace
+
 bool write_briefly(int fd, std::string_view bytes) noexcept {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0) {
@@ -74,14 +75,49 @@ bool write_briefly(int fd, std::string_view bytes) noexcept {
   return bytes.empty();
 }
 
+bool terminal_hung_up(int fd) noexcept {
+  // A hung-up terminal fails its requests with EIO, and polls as hung up.
+  int count = 0;
+  if (ioctl(fd, FIONREAD, &count) != 0 && errno == EIO) {
+    return true;
+  }
+  pollfd line{fd, POLLIN, 0};
+  return poll(&line, 1, 0) > 0 && (line.revents & POLLHUP) != 0;
+}
+
+namespace {
+
+// Holds off every signal while it lives, so that no handler that changes the terminal comes
+// between the steps of taking it back.
+class AllSignalsHeld {
+ public:
+  AllSignalsHeld() noexcept {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous_);
+  }
+  ~AllSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  AllSignalsHeld(const AllSignalsHeld&) = delete;
+  AllSignalsHeld& operator=(const AllSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+bool in_foreground(int fd) noexcept {
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
 }  // namespace
 
 void Terminal::take(int input, int output) {
   input_ = input;
   output_ = output;
-  mode_ = Mode::lines;
+  mode_ = static_cast<std::sig_atomic_t>(Mode::lines);
   modes_changed_ = 0;
-  on_alternate_screen_ = 0;
+  alternate_screen_ = 0;
+  away_ = 0;
   redraw_requested_ = 0;
   resume_frame_ready_ = 0;
   given_back_ = 0;
@@ -89,20 +125,36 @@ void Terminal::take(int input, int output) {
   saved_ = isatty(input) == 1 && tcgetattr(input, &original_) == 0;
 }
 
-void Terminal::set_mode(Mode mode) {
-  if (!saved_ || mode_ == mode || given_back_) {
-    return;
-  }
+termios Terminal::modes_for(Mode mode) const noexcept {
   termios modes = original_;
   if (mode != Mode::lines) {
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     modes.c_cc[VMIN] = mode == Mode::waiting_keys ? 1 : 0;
     modes.c_cc[VTIME] = 0;
   }
-  // Marked first, so that a break from here on puts the modes back.
+  return modes;
+}
+
+void Terminal::set_modes_in_foreground(const termios& modes) const noexcept {
+  if (in_foreground(input_)) {
+    tcsetattr(input_, TCSANOW, &modes);
+  }
+}
+
+void Terminal::set_mode(Mode mode) {
+  if (!saved_ || mode_ == static_cast<std::sig_atomic_t>(mode) || given_back_) {
+    return;
+  }
+  // Marked first, so that a break from here on puts the modes back, and a stop takes them
+  // back as asked.
   modes_changed_ = mode != Mode::lines;
+  mode_ = static_cast<std::sig_atomic_t>(mode);
+  if (away_) {
+    return;  // taken back with these modes once the program is in the foreground
+  }
+  // In the background this stops the program (SIGTTOU), as job control has it.
+  const termios modes = modes_for(mode);
   tcsetattr(input_, TCSANOW, &modes);
-  mode_ = mode;
 }
 
 void Terminal::key_mode() {
@@ -118,25 +170,47 @@ void Terminal::line_mode() {
 }
 
 void Terminal::enter_alternate_screen() {
-  if (on_alternate_screen_ || given_back_) {
+  if (alternate_screen_ || given_back_) {
     return;
   }
-  on_alternate_screen_ = 1;
-  write_all(output_, enter_sequence);
+  alternate_screen_ = 1;
+  // Started in the background: stopped as a change of the modes would stop it, so that the
+  // picture is not drawn over the shell's screen; it is drawn once the program is continued in
+  // the foreground.
+  if (!away_ && !in_foreground(output_)) {
+    raise(SIGTTOU);
+  }
+  if (!away_) {
+    write_all(output_, enter_sequence);
+  }
 }
 
 void Terminal::leave_alternate_screen() {
-  if (!on_alternate_screen_) {
+  if (!alternate_screen_) {
     return;
   }
-  on_alternate_screen_ = 0;
+  alternate_screen_ = 0;
   resume_frame_ready_ = 0;
-  write_all(output_, leave_sequence);
+  if (!away_ && !given_back_) {
+    write_all(output_, leave_sequence);
+  }
   write_held_lines();
 }
 
+bool Terminal::write_to_alternate_screen(std::string_view bytes) {
+  while (!bytes.empty() && on_alternate_screen()) {
+    const ssize_t written = ::write(output_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Terminal::write_line_after_picture(int fd, std::string_view line) {
-  if (!on_alternate_screen_) {
+  if (!alternate_screen_ || given_back_) {
     write_all(fd, line);
     return;
   }
@@ -166,65 +240,78 @@ bool Terminal::take_redraw_request() {
 }
 
 void Terminal::restore() {
-  if (given_back_) {
-    // The break's handler put it back; whatever the program was in the middle of doing to the
-    // modes then is undone.
-    if (saved_) {
-      tcsetattr(input_, TCSANOW, &original_);
+  if (given_back_ || away_) {
+    // A break's handler, or a stop, put it back; whatever the program was in the middle of
+    // doing to the modes then is undone (unless another job has the terminal now).
+    alternate_screen_ = 0;
+    if (saved_ && !away_) {
+      set_modes_in_foreground(original_);
     }
   } else {
-    if (on_alternate_screen_) {
-      on_alternate_screen_ = 0;
+    if (alternate_screen_) {
+      alternate_screen_ = 0;
       write_all(output_, leave_sequence);
     }
     if (saved_ && modes_changed_) {
-      tcsetattr(input_, TCSANOW, &original_);
+      set_modes_in_foreground(original_);
     }
-    modes_changed_ = 0;
   }
+  modes_changed_ = 0;
   write_held_lines();
 }
 
 void Terminal::give_back() noexcept {
   given_back_ = 1;
-  if (on_alternate_screen_) {
-    on_alternate_screen_ = 0;
+  if (away_) {
+    return;  // as found already
+  }
+  if (alternate_screen_) {
     write_briefly(output_, leave_sequence);
   }
   if (saved_ && modes_changed_) {
     modes_changed_ = 0;
-    tcsetattr(input_, TCSANOW, &original_);
+    set_modes_in_foreground(original_);
   }
 }
 
 void Terminal::suspend() noexcept {
-  if (given_back_) {
+  if (given_back_ || away_) {
     return;
   }
-  suspended_modes_kept_ = saved_ && tcgetattr(input_, &suspended_modes_) == 0;
-  was_on_alternate_screen_ = on_alternate_screen_;
-  if (on_alternate_screen_) {
-    on_alternate_screen_ = 0;
+  away_ = 1;
+  if (alternate_screen_) {
     write_briefly(output_, leave_sequence);
   }
   if (saved_) {
-    tcsetattr(input_, TCSANOW, &original_);
+    set_modes_in_foreground(original_);
   }
 }
 
-void Terminal::resume() noexcept {
-  if (given_back_) {
-    return;
+bool Terminal::take_back() noexcept {
+  if (!away_ || given_back_) {
+    return !away_;
   }
-  if (suspended_modes_kept_) {
-    tcsetattr(input_, TCSANOW, &suspended_modes_);
+  // Looked at first without holding signals off: while the program is in the background, it is
+  // asked again at every key test.
+  if (!in_foreground(saved_ ? input_ : output_)) {
+    return false;
   }
-  if (was_on_alternate_screen_) {
-    on_alternate_screen_ = 1;
-    const bool line_read_waits = mode_ == Mode::lines && resume_frame_ready_;
+  const AllSignalsHeld held;
+  if (!away_ || given_back_ || !in_foreground(saved_ ? input_ : output_)) {
+    return !away_;
+  }
+  if (saved_) {
+    const termios modes = modes_for(static_cast<Mode>(mode_));
+    tcsetattr(input_, TCSANOW, &modes);
+  }
+  if (alternate_screen_) {
+    const bool line_read_waits =
+        mode_ == static_cast<std::sig_atomic_t>(Mode::lines) && resume_frame_ready_;
     write_briefly(output_, line_read_waits ? std::string_view{resume_frame_} : enter_sequence);
     redraw_requested_ = 1;
   }
+  away_ = 0;
+  return true;
 }
 
 }  // namespace host

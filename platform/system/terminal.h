@@ -26,14 +26,23 @@ class Terminal {
   // The modes found at start-up: the terminal's own line editing.
   void line_mode();
   // Whether the terminal is in its line mode: then a read waits for a whole line.
-  bool in_line_mode() const { return mode_ == Mode::lines; }
+  bool in_line_mode() const { return mode_ == static_cast<std::sig_atomic_t>(Mode::lines); }
 
   // Switches standard output's terminal to its alternate screen with the cursor hidden;
   // `leave_alternate_screen` brings back the normal screen as it was, cursor shown, and then
   // the lines held for it.
   void enter_alternate_screen();
   void leave_alternate_screen();
-  bool on_alternate_screen() const { return on_alternate_screen_ != 0; }
+  // Whether frames drawn now reach the alternate screen: it is up, and the terminal is the
+  // program's (not given back, not away).
+  bool on_alternate_screen() const {
+    return alternate_screen_ != 0 && away_ == 0 && given_back_ == 0;
+  }
+
+  // Writes a frame to the alternate screen for as long as it is the program's: a stop or a break
+  // that comes meanwhile cuts it short, so that the rest does not land on the shell's screen.
+  // False when the terminal takes no more.
+  bool write_to_alternate_screen(std::string_view bytes);
 
   // Writes a line of the host's own to `fd` now or, while the alternate screen is up, once the
   // normal screen is back: written into the picture it would be lost with it.
@@ -53,32 +62,50 @@ class Terminal {
   // milliseconds is given up). From then on nothing the program does changes the terminal.
   // Safe in a signal handler.
   void give_back() noexcept;
-  // Ctrl+Z: the terminal as found while the program is stopped, then as the program had it.
-  // Safe in a signal handler, and as brief as `give_back`.
+  // Ctrl+Z, SIGTTIN, SIGTTOU: the terminal as found while the program is stopped. From then on
+  // the program is away: it changes nothing on the terminal until `take_back` finds it in the
+  // foreground again (continued by `bg`, it stays away). Both safe in a signal handler.
   void suspend() noexcept;
-  void resume() noexcept;
+  // Takes the terminal again as the program had it, modes and picture, if the program is in
+  // the foreground; whether the terminal is the program's (false while away).
+  bool take_back() noexcept;
+  bool away() const { return away_ != 0; }
 
  private:
   enum class Mode { lines, keys, waiting_keys };
   void set_mode(Mode mode);
+  termios modes_for(Mode mode) const noexcept;
+  // Sets the modes only while the program's process group has the terminal: in the background
+  // they are the foreground job's, and trying would stop the program.
+  void set_modes_in_foreground(const termios& modes) const noexcept;
   void write_held_lines();
 
   int input_ = -1;
   int output_ = -1;
   bool saved_ = false;
-  Mode mode_ = Mode::lines;
+  // What the program asked for, recorded before the terminal is changed: a handler that takes
+  // the terminal back after a stop applies it, whatever it interrupted.
+  volatile std::sig_atomic_t mode_ = static_cast<std::sig_atomic_t>(Mode::lines);
   termios original_{};
   volatile std::sig_atomic_t modes_changed_ = 0;
-  volatile std::sig_atomic_t on_alternate_screen_ = 0;
-  volatile std::sig_atomic_t was_on_alternate_screen_ = 0;
+  // The program has the alternate screen up, though while away it is not shown.
+  volatile std::sig_atomic_t alternate_screen_ = 0;
+  // Stopped, or continued while another job has the terminal: the terminal is as found.
+  volatile std::sig_atomic_t away_ = 0;
   volatile std::sig_atomic_t redraw_requested_ = 0;
   volatile std::sig_atomic_t resume_frame_ready_ = 0;
   volatile std::sig_atomic_t given_back_ = 0;
-  termios suspended_modes_{};
-  bool suspended_modes_kept_ = false;
   std::string resume_frame_;
   int held_lines_fd_ = -1;
   std::string held_lines_;
 };
+
+// Writes what `fd` takes within a few milliseconds and gives up on the rest; a terminal that
+// Ctrl+S paused is started again first. Safe in a signal handler.
+bool write_briefly(int fd, std::string_view bytes) noexcept;
+
+// Whether the terminal `fd` has hung up (its line dropped, the other side of a pseudo-terminal
+// closed): nothing will come from it any more.
+bool terminal_hung_up(int fd) noexcept;
 
 }  // namespace host

@@ -8,6 +8,7 @@ signals. What the program writes is read back whole.
 import fcntl
 import os
 import re
+import select
 import signal
 import struct
 import subprocess
@@ -49,7 +50,7 @@ FULL_REDRAW = b"\x1b[1;1H"
 class PseudoTerminalRun:
     """The program with a pseudo-terminal as its standard streams, everything it writes kept."""
 
-    def __init__(self, program, columns, rows, settings=None):
+    def __init__(self, program, columns, rows, settings=None, stderr=None):
         self.master, slave = os.openpty()
         self.resize(columns, rows, slave)
         environment = {k: v for k, v in os.environ.items()
@@ -58,16 +59,22 @@ class PseudoTerminalRun:
         environment.update({"HYPOTROCHOID_DISPLAY": "terminal", "LANG": "C.UTF-8",
                             "LC_ALL": "C.UTF-8", "TERM": "xterm-256color"})
         environment.update(settings or {})
-        self.process = subprocess.Popen([program], stdin=slave, stdout=slave, stderr=slave,
+        self.process = subprocess.Popen([program], stdin=slave, stdout=slave,
+                                        stderr=slave if stderr is None else stderr,
                                         env=environment, start_new_session=True)
         os.close(slave)
         self.output = bytearray()
         self.lock = threading.Lock()
+        self.reading = True
         self.reader = threading.Thread(target=self.read_all, daemon=True)
         self.reader.start()
 
     def read_all(self):
-        while True:
+        # Never blocked in a read for long, so that the terminal can be hung up: a read in
+        # progress would keep its side open.
+        while self.reading:
+            if not select.select([self.master], [], [], 0.05)[0]:
+                continue
             try:
                 block = os.read(self.master, 1 << 16)
             except OSError:
@@ -76,6 +83,14 @@ class PseudoTerminalRun:
                 return
             with self.lock:
                 self.output.extend(block)
+
+    def hang_up(self):
+        """Closes the terminal's other side, as a terminal emulator that goes away does. The
+        program is in a session of its own, so no SIGHUP comes with it."""
+        self.reading = False
+        self.reader.join(5)
+        os.close(self.master)
+        self.master = None
 
     def written(self):
         with self.lock:
@@ -115,7 +130,8 @@ class PseudoTerminalRun:
             self.process.wait()
             raise TestFailure("the program did not end")
         self.reader.join(5)
-        os.close(self.master)
+        if self.master is not None:
+            os.close(self.master)
         return status
 
 
@@ -167,6 +183,43 @@ def test_resize_signal_storm(program):
     # 30 frames a second, and one more for the frame due when the storm began.
     check(1 <= redraws <= 30 * seconds + 2,
           "%d full redraws in %.1f s of resizes" % (redraws, seconds))
+
+
+def wait_for_end_after_hang_up(run, what):
+    try:
+        status = run.end(timeout=10)
+    except TestFailure:
+        raise TestFailure("%s: the program did not end after the terminal hung up" % what)
+    check(status == -signal.SIGHUP, "%s: status %s, not SIGHUP's" % (what, status))
+
+
+def test_hang_up_during_the_plot(program):
+    """A terminal that hangs up ends the run as SIGHUP would, on the terminal display and on
+    none with the terminal as its keyboard."""
+    for display in ("terminal", "none"):
+        run = PseudoTerminalRun(program, 80, 24, {"HYPOTROCHOID_DISPLAY": display,
+                                                  "HYPOTROCHOID_SPEED": "20"})
+        run.answer_and_plot(display, 24)
+        time.sleep(0.3)
+        run.hang_up()
+        wait_for_end_after_hang_up(run, "%s display during the plot" % display)
+
+
+def test_hang_up_at_a_prompt(program):
+    """At a prompt the read fails: that is a hang-up too, not input that ended (which would
+    leave R at 0 and end with the invalid operation's report)."""
+    error_path = "/tmp/hypotrochoid-hang-up-%d.err" % os.getpid()
+    with open(error_path, "w") as error:
+        run = PseudoTerminalRun(program, 80, 24, stderr=error)
+    try:
+        wait_for(lambda: b"C" in run.written(), "the first prompt", process=run.process)
+        time.sleep(0.2)
+        run.hang_up()
+        wait_for_end_after_hang_up(run, "at a prompt")
+        written = open(error_path).read()
+        check(written == "", "at a prompt: standard error says %r" % written)
+    finally:
+        os.remove(error_path)
 
 
 if __name__ == "__main__":

@@ -600,6 +600,16 @@ def case_signal_while_typing(program, desktop, directory):
         check(set(screen.region(reply_cell)) != {BLACK}, "the typed reply is not on the picture")
 
 
+def case_terminal_hang_up(program, desktop, directory):
+    """The terminal the program was started from hangs up while the window waits for a reply
+    (no SIGHUP comes: the program is in a session of its own): a break as by SIGHUP."""
+    with Run(program, desktop, directory) as run:
+        run.expect_cursor(cursor_box("vga", FIRST_FRAME, 0, PROMPT_COLUMNS))
+        os.close(run.program.master)
+        run.program.master = os.open(os.devnull, os.O_RDONLY)
+        check(run.program.wait() == 128 + signal.SIGHUP, "a hang-up ends the run with 129")
+
+
 def program_without_terminal(program, desktop, settings, streams):
     """The program as a desktop's menu starts it: a session of its own with no terminal, its
     standard streams on /dev/null or closed."""

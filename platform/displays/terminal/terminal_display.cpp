@@ -20,7 +20,6 @@
 #include "platform/displays/terminal/terminal_cells.h"
 #include "platform/screen/screen.h"
 #include "platform/system/terminal.h"
-#include "platform/system/write_all.h"
 
 namespace host {
 namespace {
@@ -201,9 +200,10 @@ class TerminalDisplay final : public Display {
     return CellPosition{size.rows - 1, size.columns - 1};
   }
 
-  // One write per frame; none once a break has given the terminal back.
+  // One write per frame; none once a break has given the terminal back, or while the program is
+  // stopped or in the background.
   void send_frame(const Screen& screen, Clock::time_point now) {
-    if (!out_.empty() && terminal_.on_alternate_screen() && !write_all(output_, out_)) {
+    if (!out_.empty() && !terminal_.write_to_alternate_screen(out_)) {
       output_failed_ = true;
     }
     out_.clear();

@@ -43,8 +43,8 @@ using namespace std::chrono_literals;
 constexpr window_clock::Duration event_interval =
     std::chrono::duration_cast<window_clock::Duration>(1s) / 120;
 // While waiting for a key with nothing to show, how long each wait for an event may last.
-// A break is recorded by the program's handler while the window waits, and must be seen within
-// the 40 ms the handler gives the program to save its picture.
+// A break is recorded by the program's handler while the window waits, and must be seen soon
+// enough for the run to end, its picture saved, within 50 ms.
 constexpr std::chrono::milliseconds idle_wait = 20ms;
 
 // SDL, and the graphics drivers under it, can write warnings to standard error while they

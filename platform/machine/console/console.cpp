@@ -60,7 +60,8 @@ Console::Console(const StandardStreams& streams, int terminal_keys, Screen& scre
   }
   const bool typed_on_display = replies_typed_on_display(monitor, kind);
   if (monitor.has_keyboard()) {
-    display_keyboard_ = std::make_unique<DisplayKeyboard>(monitor);
+    display_keyboard_ =
+        std::make_unique<DisplayKeyboard>(monitor, kind == InputKind::terminal ? reply_fd : -1);
   }
   if (typed_on_display) {
     lines_ = std::make_unique<LineEditor>(*display_keyboard_, monitor, screen);

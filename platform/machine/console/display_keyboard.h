@@ -3,14 +3,18 @@
 #pragma once
 
 #include "platform/displays/display.h"
+#include "platform/machine/breaks.h"
 #include "platform/machine/console/keyboard.h"
 #include "platform/machine/monitor.h"
+#include "platform/system/terminal.h"
 
 namespace host {
 
 class DisplayKeyboard final : public Keyboard {
  public:
-  explicit DisplayKeyboard(Monitor& monitor) : monitor_(monitor) {}
+  // `terminal_input`: the terminal that standard input is, beside the display (-1: none).
+  explicit DisplayKeyboard(Monitor& monitor, int terminal_input = -1)
+      : monitor_(monitor), terminal_input_(terminal_input) {}
 
   bool key_waiting() override { return look(); }
   bool look() override {
@@ -30,7 +34,16 @@ class DisplayKeyboard final : public Keyboard {
     return key;
   }
   // Waits a little while for the next key (see `Display::next_key`).
-  int wait_for_key() { return monitor_.next_key(true); }
+  int wait_for_key() {
+    const int key = monitor_.next_key(true);
+    notice_hang_up();
+    return key;
+  }
+  void notice_hang_up() override {
+    if (terminal_input_ >= 0 && terminal_hung_up(terminal_input_)) {
+      break_on_hang_up();
+    }
+  }
   // Drops every key pressed so far, the one kept included.
   void drop_keys() {
     pending_ = no_key;
@@ -40,6 +53,7 @@ class DisplayKeyboard final : public Keyboard {
 
  private:
   Monitor& monitor_;
+  int terminal_input_;
   int pending_ = no_key;
 };
 

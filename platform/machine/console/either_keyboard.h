@@ -23,6 +23,11 @@ class EitherKeyboard final : public Keyboard {
     first_.watch(watched);
     second_.watch(watched);
   }
+  bool away() const override { return first_.away() || second_.away(); }
+  void notice_hang_up() override {
+    first_.notice_hang_up();
+    second_.notice_hang_up();
+  }
 
  private:
   Keyboard& first_;

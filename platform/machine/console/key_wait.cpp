@@ -42,7 +42,10 @@ void wait_for_key(Keyboard& keyboard, Monitor& monitor,
       return;
     }
     Clock::duration wait = deadline - now;
-    if (asked) {
+    // Away from the terminal, its input is another job's: the wait only looks, now and then,
+    // whether the terminal is the program's again.
+    const bool away = keyboard.away();
+    if (asked || away) {
       wait = std::min<Clock::duration>(wait, look_while_waiting);
     }
     const timespec timeout = to_timespec(wait);
@@ -51,7 +54,7 @@ void wait_for_key(Keyboard& keyboard, Monitor& monitor,
       waiting[i] = pollfd{watched.fds[i], POLLIN, 0};
     }
     // A signal (a break, a resize, Ctrl+Z and back) ends the wait early, as a key does.
-    const int ready = ppoll(waiting.data(), watched.count, &timeout, nullptr);
+    const int ready = ppoll(waiting.data(), away ? 0 : watched.count, &timeout, nullptr);
     if (ready > 0) {
       // Hung up, or gone: nothing more will come on it, so it is no longer watched.
       WatchedDescriptors still;
@@ -62,6 +65,7 @@ void wait_for_key(Keyboard& keyboard, Monitor& monitor,
       }
       watched = still;
     }
+    keyboard.notice_hang_up();
     monitor.drawing();
   }
 }

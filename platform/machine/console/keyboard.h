@@ -37,6 +37,12 @@ class Keyboard {
   virtual void watch(WatchedDescriptors& /*watched*/) const {}
   // False once it is known that no key can ever come from it.
   virtual bool may_give_a_key() const { return true; }
+  // Whether its descriptors are another job's for now (the program continued in the
+  // background): a wait then only sleeps, and asks it now and then.
+  virtual bool away() const { return false; }
+  // Where a wait goes on, a terminal that hangs up beside it (the replies' terminal while a
+  // window types them) is noticed: a break.
+  virtual void notice_hang_up() {}
 };
 
 }  // namespace host

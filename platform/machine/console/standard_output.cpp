@@ -1,5 +1,7 @@
 #include "platform/machine/console/standard_output.h"
 
+#include <sys/ioctl.h>
+
 #include "platform/machine/console/standard_streams.h"
 #include "platform/screen/screen.h"
 #include "platform/system/write_all.h"
@@ -56,6 +58,9 @@ void StandardOutput::emit(const Stream& stream, std::string_view bytes) {
   // A terminal under a display shows console text only through the picture: written to the
   // terminal too it would land at random among the picture's cells.
   if (screen_.graphics() && stream.terminal && picture_shown_) {
+    if (&stream == &error_) {
+      error_only_on_screen_.add(bytes);
+    }
     return;
   }
   write_all(stream.fd, bytes);
@@ -65,8 +70,17 @@ bool StandardOutput::error_shown_only_on_screen() const {
   return error_.terminal && picture_shown_;
 }
 
-void StandardOutput::write_error(std::string_view bytes) {
-  write_all(error_.fd, bytes);
+void StandardOutput::write_error_shown_only_on_screen() {
+  if (error_only_on_screen_.empty()) {
+    return;
+  }
+  // A screenful, less the row the shell's prompt takes after it.
+  winsize size{};
+  constexpr std::size_t usual_rows = 24;
+  const std::size_t rows =
+      ioctl(error_.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : usual_rows;
+  write_all(error_.fd, error_only_on_screen_.last(rows > 1 ? rows - 1 : 1));
+  error_only_on_screen_.clear();
 }
 
 }  // namespace host

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/system/last_lines.h"
+
 namespace host {
 
 class Screen;
@@ -30,7 +32,9 @@ class StandardOutput {
   // Whether bytes for standard error were shown only on the screen (a terminal under a
   // display), so they must be written again once the normal screen is back.
   bool error_shown_only_on_screen() const;
-  void write_error(std::string_view bytes);
+  // Writes again the last screenful of what standard error showed only on the screen, once the
+  // terminal's normal screen is back, so that it stays in the scrollback.
+  void write_error_shown_only_on_screen();
 
  private:
   struct Stream {
@@ -44,6 +48,7 @@ class StandardOutput {
   Screen& screen_;
   Stream output_;
   Stream error_;
+  LastLines error_only_on_screen_;
   bool picture_shown_;
   std::array<char, buffer_size> buffer_{};
   std::size_t used_ = 0;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/machine/breaks.h"
 #include "platform/machine/monitor.h"
 #include "platform/screen/screen.h"
 #include "platform/system/first_break.h"
@@ -13,6 +14,7 @@
 namespace host {
 
 std::size_t StreamLines::read_block(std::span<char> block) {
+  terminal_.take_back();
   terminal_.line_mode();
   monitor_.line_awaited(false);
   ssize_t got = 0;
@@ -20,6 +22,9 @@ std::size_t StreamLines::read_block(std::span<char> block) {
     got = ::read(fd_, block.data(), block.size());
   } while (got < 0 && errno == EINTR && first_break() == 0);
   if (got <= 0) {
+    if (terminal_input_ && terminal_hung_up(fd_)) {
+      break_on_hang_up();
+    }
     return 0;
   }
   // The terminal echoed the line; the screen shows the echo too.

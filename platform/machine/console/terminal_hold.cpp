@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/machine/breaks.h"
 #include "platform/machine/monitor.h"
 #include "platform/system/first_break.h"
 #include "platform/system/terminal.h"
@@ -16,16 +17,29 @@ void TerminalHold::wait_for_dismissal() {
   // The key dismisses the picture and is for nothing else.
   terminal_.waiting_key_mode();
   for (;;) {
-    pollfd waiting{fd_, POLLIN, 0};
     constexpr int frame_milliseconds = 1000 / 30;
+    // Continued in the background: the keys typed are another job's.
+    if (!terminal_.take_back()) {
+      if (first_break() != 0) {
+        break;
+      }
+      poll(nullptr, 0, frame_milliseconds);
+      continue;
+    }
+    pollfd waiting{fd_, POLLIN, 0};
     const int ready = poll(&waiting, 1, frame_milliseconds);
     if (ready > 0 && (waiting.revents & POLLIN) != 0) {
       // A function key sends several bytes; they go together.
       char key[64];
-      [[maybe_unused]] const ssize_t got = ::read(fd_, key, sizeof key);
+      if (::read(fd_, key, sizeof key) <= 0 && terminal_hung_up(fd_)) {
+        break_on_hang_up();
+      }
       break;
     }
     if (ready > 0 || (ready < 0 && errno != EINTR) || first_break() != 0) {
+      if (terminal_hung_up(fd_)) {
+        break_on_hang_up();
+      }
       break;  // the terminal has gone, or a break is ending the program
     }
     monitor_.holding();

@@ -19,6 +19,7 @@ class TerminalKeyboard final : public Keyboard {
   bool keys_come() const override { return true; }
   bool asked_while_waiting() const override { return false; }
   void watch(WatchedDescriptors& watched) const override { watched.add(fd_); }
+  bool away() const override;
 
  private:
   bool byte_waiting();
