@@ -50,6 +50,10 @@ struct BreakCase {
   const char* replies;  // empty: the signal comes while the first prompt waits for its reply
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Breaks : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(Breaks, EndAtOnceWithTheSignalsStatusAndLoseBufferedOutput) {
@@ -97,7 +101,21 @@ TEST_P(BreaksAtTheSlowestPace, EndTheRunWhileThePaceWaits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BreaksAtTheSlowestPace,
-                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& info) -> std::string {
+                           switch (info.param) {
+                             case SIGINT:
+                               return "Interrupt";
+                             case SIGTERM:
+                               return "Terminate";
+                             case SIGHUP:
+                               return "HangUp";
+                             case SIGQUIT:
+                               return "Quit";
+                             default:
+                               return "Signal" + std::to_string(info.param);
+                           }
+                         });
 
 TEST(Pace, AKeyThroughAPipeEndsThePlotWithoutWaitingForTheBatch) {
   const ProgramResult result = Program{{"HYPOTROCHOID_SPEED=1"}}
@@ -191,6 +209,10 @@ struct SlowInputCase {
   const char* name;
   const char* replies;
 };
+
+void PrintTo(const SlowInputCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SlowInput : public testing::TestWithParam<SlowInputCase> {};
 
@@ -329,6 +351,10 @@ struct LostOutputCase {
   const char* name;
   Output output;
 };
+
+void PrintTo(const LostOutputCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LostOutput : public testing::TestWithParam<LostOutputCase> {};
 
