@@ -134,15 +134,22 @@ TEST(Pace, AKeyAddedToAFileEndsThePlotWithoutWaitingForTheBatch) {
   EXPECT_EQ(result.unread_input, "q");
 }
 
-TEST(WaysOut, SignalsIgnoredAtStartStayIgnored) {
-  // Breaks, and signals that would end the program or stop it.
-  const std::vector<int> ignored = {SIGHUP, SIGINT, SIGUSR1, SIGALRM, SIGTTIN, SIGRTMIN + 3};
+void expect_ignored_signals_to_stay_ignored(const std::vector<int>& ignored) {
   const ProgramResult result =
       Program{}.with_signals_ignored(ignored).run_with_pipe_signals_then_key("3\n2\n", ignored,
                                                                              "k");
   EXPECT_EQ(result.status, 0) << "an ignored signal ended the program";
   EXPECT_EQ(result.output, both_prompts);
   EXPECT_EQ(result.unread_input, "k");
+}
+
+TEST(WaysOut, SignalsIgnoredAtStartStayIgnored) {
+  // Breaks, and signals that would end the program or stop it.
+  expect_ignored_signals_to_stay_ignored({SIGHUP, SIGINT, SIGUSR1, SIGALRM, SIGTTIN});
+}
+
+TEST(WaysOut, ARealTimeSignalIgnoredAtStartStaysIgnored) {
+  expect_ignored_signals_to_stay_ignored({SIGRTMIN + 3});
 }
 
 TEST(WaysOut, AnIgnoredSignalLeavesTheOthersBreaks) {
