@@ -11,8 +11,11 @@ class Row:
     result: str
     met: Optional[bool] = None  # None: nothing to meet, or not measured
     skipped: bool = False
+    error: Optional[str] = None  # why the table cannot be whole: run-benchmarks fails
 
     def verdict(self):
+        if self.error:
+            return "ERROR"
         if self.skipped:
             return "skipped"
         if self.met is None:
@@ -21,7 +24,16 @@ class Row:
 
 
 def skipped(figure, target, why):
+    """What the machine lacks (an external tool: Xvfb, tmux, a C compiler) keeps a figure from
+    being measured."""
     return Row(figure, target, "skipped: " + why, None, True)
+
+
+def not_built(figure, target, path, how):
+    """A program of the project's own that the figure needs is missing: not a skip but an error,
+    so that a table that reads "all met" has measured every figure. `how` says how to build it."""
+    why = "%s is not built (%s)" % (path, how)
+    return Row(figure, target, "error: " + why, False, error=why)
 
 
 def failed(figure, target, why):

@@ -6,6 +6,7 @@ import shutil
 import sys
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "window"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "terminal"))
 

@@ -1,5 +1,5 @@
 """Figure 4: what showing the plot costs. The window's dots per second at max speed (measured by
-the window display's own tests/window/window_cost.cpp, on a virtual desktop) against figure 1's
+tests/window/window_cost.cpp, built beside the program, on a virtual desktop) against figure 1's
 real path; and the share of one core that the window and the terminal display take at the
 default pace over 10 s, from the process's own CPU time; and the window's footprint: the address
 space it has taken at its peak and its threads."""
@@ -9,7 +9,7 @@ import re
 import subprocess
 import time
 
-from benchmark_rows import Row, failed, rate, skipped
+from benchmark_rows import Row, failed, not_built, rate, skipped
 from desktop_access import desktop, desktop_missing, tmux_missing, tmux_session
 from program_process import cpu_seconds, environment, plotting, run_to_end
 
@@ -23,15 +23,29 @@ FOOTPRINT_TARGET = "<= %d MB address space, <= %d threads" % (FOOTPRINT_PEAK_KB 
                                                               FOOTPRINT_THREADS)
 
 
+def sdl2_missing(build_dir):
+    """Whether the build went without the window display because SDL2 was not there."""
+    try:
+        with open(os.path.join(build_dir, "CMakeCache.txt")) as cache:
+            return any(line.startswith("SDL2_DIR:") and line.rstrip().endswith("NOTFOUND")
+                       for line in cache)
+    except OSError:
+        return False
+
+
 def window_rate(context):
     figure = "4 window at max speed"
     # Beside the program and the window module, which it loads as the program does.
     cost_program = os.path.join(context.build_dir, "window_cost_benchmark")
     plot_rate = context.results.get("plot_dots_per_second")
     if not os.access(cost_program, os.X_OK):
-        return skipped(figure, WINDOW_RATE_TARGET, "%s is not built" % cost_program)
+        if sdl2_missing(context.build_dir):
+            return skipped(figure, WINDOW_RATE_TARGET,
+                           "no SDL2 (libsdl2-dev) when the build was configured: no window")
+        return not_built(figure, WINDOW_RATE_TARGET, cost_program,
+                         "configure with -DHYPOTROCHOID_TESTS=ON")
     if not plot_rate:
-        return skipped(figure, WINDOW_RATE_TARGET, "no figure 1 to compare with")
+        return failed(figure, WINDOW_RATE_TARGET, "no figure 1 to compare with")
     with desktop.VirtualDesktop() as virtual_desktop:
         status, output, errors = run_to_end([cost_program], timeout=90,
                                             env=virtual_desktop.environment())

@@ -4,7 +4,7 @@ input, and how soon it sees a key (bench/key_test_cost.cpp measures; this report
 import json
 import os
 
-from benchmark_rows import Row, failed, rate, skipped
+from benchmark_rows import Row, failed, not_built, rate
 from program_process import run_to_end
 
 FIGURE = "2 key test"
@@ -14,7 +14,8 @@ INPUTS = ("pipe", "file", "terminal")
 def measure(context):
     program = os.path.join(context.build_dir, "bench", "key_test_cost")
     if not os.access(program, os.X_OK):
-        return [skipped(FIGURE, "cost < 5%, key seen <= 2 ms", "%s is not built" % program)]
+        return [not_built(FIGURE, "cost < 5%, key seen <= 2 ms", program,
+                          "configure with -DHYPOTROCHOID_BENCHMARKS=ON")]
     status, output, errors = run_to_end([program], timeout=90)
     if status != 0:
         return [failed(FIGURE, "cost < 5%, key seen <= 2 ms",

@@ -4,7 +4,7 @@ side by side in one run of the plot benchmark."""
 import json
 import os
 
-from benchmark_rows import Row, failed, rate, skipped
+from benchmark_rows import Row, failed, not_built, rate
 from program_process import run_to_end
 
 FIGURE = "1 plot throughput"
@@ -23,7 +23,7 @@ def medians(report):
 def measure(context):
     program = os.path.join(context.build_dir, "bench", "hypotrochoid_bench")
     if not os.access(program, os.X_OK):
-        return [skipped(FIGURE, TARGET, "%s is not built" % program)]
+        return [not_built(FIGURE, TARGET, program, "configure with -DHYPOTROCHOID_BENCHMARKS=ON")]
     status, output, _ = run_to_end(
         [program, "--benchmark_format=json", "--benchmark_filter=BM_BareLoop|BM_PlotCurve",
          "--benchmark_repetitions=3"], timeout=120)

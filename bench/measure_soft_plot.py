@@ -4,17 +4,21 @@ under qemu, which must still keep the default pace of a visible plot."""
 
 import json
 import os
+import shutil
 import subprocess
 import tempfile
 import time
 
-from benchmark_rows import Row, failed, rate, skipped
+from benchmark_rows import Row, failed, not_built, rate, skipped
 from program_process import environment, run_to_end
 
 FIGURE = "8 software arithmetic"
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_PACE = 1200  # dots per second where the plot is shown
 EMULATED_BATCHES = 5000
+EMULATED_PROGRAM = os.path.join(SOURCE, "build-aarch64", "hypotrochoid")
+# What the ARM64 figure needs from outside the project: the cross compiler and the emulator.
+CROSS_TOOLS = ("aarch64-linux-gnu-g++", "qemu-aarch64-static")
 
 
 def median_rate(program):
@@ -41,11 +45,27 @@ def soft_build():
     return bench
 
 
+def emulated_build():
+    """build-aarch64 as scripts/test-aarch64 leaves it; its program configured and built here if
+    not, with the cross compiler and the arm64 libraries that script installs."""
+    if not os.access(EMULATED_PROGRAM, os.X_OK):
+        build = os.path.dirname(EMULATED_PROGRAM)
+        for command in (["cmake", "-S", SOURCE, "-B", build, "-DCMAKE_TOOLCHAIN_FILE="
+                         + os.path.join(SOURCE, "cmake", "aarch64-linux-gnu.cmake"),
+                         "-DHYPOTROCHOID_TESTS=OFF", "-DHYPOTROCHOID_BENCHMARKS=OFF"],
+                        ["cmake", "--build", build, "-j", str(os.cpu_count() or 2),
+                         "--target", "hypotrochoid"]):
+            result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    text=True)
+            if result.returncode != 0:
+                raise RuntimeError("%s: %s" % (" ".join(command[:2]),
+                                               (result.stderr.strip().splitlines() or ["?"])[-1]))
+    return EMULATED_PROGRAM
+
+
 def emulated_rate():
     """Dots per second of the ARM64 program under qemu, flat out, on the none display."""
-    program = os.path.join(SOURCE, "build-aarch64", "hypotrochoid")
-    if not os.access(program, os.X_OK):
-        return None
+    program = EMULATED_PROGRAM
     batches = EMULATED_BATCHES
     env = environment({"HYPOTROCHOID_DISPLAY": "none", "HYPOTROCHOID_SPEED": "max",
                        "HYPOTROCHOID_KEY_AFTER": str(batches)})
@@ -61,8 +81,9 @@ def emulated_rate():
 
 def measure(context):
     x87 = context.results.get("plot_dots_per_second")
-    if x87 is None:
-        x87 = median_rate(os.path.join(context.build_dir, "bench", "hypotrochoid_bench"))
+    x87_bench = os.path.join(context.build_dir, "bench", "hypotrochoid_bench")
+    if x87 is None and os.access(x87_bench, os.X_OK):
+        x87 = median_rate(x87_bench)
     try:
         soft = median_rate(soft_build())
     except (OSError, subprocess.CalledProcessError) as error:
@@ -73,11 +94,19 @@ def measure(context):
                 soft >= 1e6)]
     if x87:
         rows.append(Row(FIGURE + ": soft / x87", "-", "%.1f%%" % (100 * soft / x87)))
-    emulated = emulated_rate()
-    if emulated is None:
-        rows.append(skipped(FIGURE + ": ARM64 under qemu", ">= %d dots/s" % DEFAULT_PACE,
-                            "build-aarch64 is not built (scripts/test-aarch64)"))
+    elif not os.access(x87_bench, os.X_OK):
+        rows.append(not_built(FIGURE + ": soft / x87", "-", x87_bench,
+                              "configure with -DHYPOTROCHOID_BENCHMARKS=ON"))
+    figure, target = FIGURE + ": ARM64 under qemu", ">= %d dots/s" % DEFAULT_PACE
+    missing = [tool for tool in CROSS_TOOLS if shutil.which(tool) is None]
+    if missing:
+        rows.append(skipped(figure, target, "no " + ", ".join(missing)))
     else:
-        rows.append(Row(FIGURE + ": ARM64 under qemu", ">= %d dots/s" % DEFAULT_PACE,
-                        rate(emulated) + " (whole program)", emulated >= DEFAULT_PACE))
+        try:
+            emulated_build()
+            emulated = emulated_rate()
+            rows.append(Row(figure, target, rate(emulated) + " (whole program)",
+                            emulated >= DEFAULT_PACE))
+        except (OSError, RuntimeError, subprocess.SubprocessError) as error:
+            rows.append(failed(figure, target, "the ARM64 build: %s" % error))
     return rows

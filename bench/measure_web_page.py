@@ -8,13 +8,14 @@ import dataclasses
 import gzip
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-from benchmark_rows import Row, milliseconds, rate, skipped
+from benchmark_rows import Row, milliseconds, not_built, rate, skipped
 
 FIGURE = "9 web page"
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -129,8 +130,13 @@ DEBIAN_PYTHON = "/usr/bin/python3"
 
 
 def measure(_context):
-    if not os.path.exists(os.path.join(SITE, "index.html")) or not os.access(NATIVE, os.X_OK):
-        return [skipped(FIGURE, "-", "the page is not built (scripts/test-web builds it)")]
+    for built, path in ((os.path.exists(os.path.join(SITE, "index.html")), SITE),
+                        (os.access(NATIVE, os.X_OK), NATIVE)):
+        if not built:
+            # Only a machine without the WebAssembly compiler cannot have the page.
+            if shutil.which("emcmake") is None:
+                return [skipped(FIGURE, "-", "no emcmake (Debian: emscripten)")]
+            return [not_built(FIGURE, "-", path, "scripts/test-web")]
     reason = browser_page.unavailable()
     if reason and sys.executable != DEBIAN_PYTHON and os.access(DEBIAN_PYTHON, os.X_OK):
         done = subprocess.run([DEBIAN_PYTHON, os.path.abspath(__file__)], capture_output=True,

@@ -289,7 +289,7 @@ if(HYPOTROCHOID_TESTS)
     "ICON_MAKER=\"${_icon_maker_for_tests}\""
     "PROGRAM_ICONS=\"${_icon_dir}\"")
   add_dependencies(icon_maker_tests icon_maker hypotrochoid_install_files)
-  gtest_discover_tests(icon_maker_tests DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(icon_maker_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 
   # groff's warnings are what man shows as garbled text; -ww turns every one on.
   find_program(HYPOTROCHOID_GROFF groff)

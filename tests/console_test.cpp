@@ -26,6 +26,7 @@
 #include "platform/services/console.h"
 #include "platform/services/fpu.h"
 #include "platform/services/run_start.h"
+#include "tests/case_name.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -377,7 +378,10 @@ TEST_P(ScanfOverflow, EndsTheProgramWithTheOverflowFault) {
 INSTANTIATE_TEST_SUITE_P(Table, ScanfOverflow,
                          testing::Values("1e308", "-3.4028236e38",
                                          // halfway to 2^128: rounds to even, beyond
-                                         "3.4028235677973366e38"));
+                                         "3.4028235677973366e38"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return testing_support::text_name(info.param);
+                         });
 
 // --- waiting for input ---
 
@@ -480,6 +484,10 @@ struct SplitCase {
   std::string rest;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << c.name << ": second block " << testing_support::quoted(c.second_block);
+}
+
 class SplitLineEnd : public testing::TestWithParam<std::tuple<SplitCase, InputKind>> {};
 
 TEST_P(SplitLineEnd, IsJoinedAcrossTheBlocks) {
@@ -529,6 +537,11 @@ struct PrintCase {
   std::string expected;
 };
 
+void PrintTo(const PrintCase& c, std::ostream* os) {
+  *os << "format " << testing_support::quoted(c.format) << ", argument "
+      << testing_support::quoted(c.argument);
+}
+
 class Printf : public testing::TestWithParam<PrintCase> {};
 
 TEST_P(Printf, WritesTheFormatInTextMode) {
@@ -553,7 +566,12 @@ INSTANTIATE_TEST_SUITE_P(
                     PrintCase{"%s!", "hi", "hi!"}, PrintCase{"[%s] [%s]", "x", "[x] [x]"},
                     PrintCase{"%s", "", ""}, PrintCase{"%s", "a\nb", "a\r\nb"},
                     PrintCase{"%s", "50%%", "50%%"},
-                    PrintCase{"Circle ratio (>=1: ", nullptr, "Circle ratio (>=1: "}));
+                    PrintCase{"Circle ratio (>=1: ", nullptr, "Circle ratio (>=1: "}),
+    [](const testing::TestParamInfo<PrintCase>& info) {
+      const PrintCase& c = info.param;
+      return testing_support::text_name(c.format) +
+             (c.argument == nullptr ? "" : "_of_" + testing_support::text_name(c.argument));
+    });
 
 TEST(Output, ToAFileWaitsInTheBufferUntilFlushed) {
   MachineRun run{""};
@@ -742,7 +760,10 @@ TEST_P(KeyAfterTests, TheTestAfterTheChosenNumberReportsAKey) {
   EXPECT_EQ(pc::kbhit(), 255) << "test " << passes + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyAfterTests, testing::Values(0, 1, 3, 20));
+INSTANTIATE_TEST_SUITE_P(Table, KeyAfterTests, testing::Values(0, 1, 3, 20),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "After" + std::to_string(info.param);
+                         });
 
 // --- the pace ---
 
@@ -756,6 +777,10 @@ struct PaceCase {
   milliseconds after;
   std::optional<milliseconds> due;  // from the first key test; nullopt: at once
 };
+
+void PrintTo(const PaceCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.dots_per_second << " dots a second, " << c.dots << " drawn";
+}
 
 class PaceDue : public testing::TestWithParam<PaceCase> {};
 

@@ -28,6 +28,10 @@ struct CoordinateCase {
   bool invalid;
 };
 
+void PrintTo(const CoordinateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Coordinates : public testing::TestWithParam<CoordinateCase> {};
 
 TEST_P(Coordinates, TruncateTowardZeroAndKeepTheLow16Bits) {
@@ -75,6 +79,10 @@ struct AngleCase {
   const char* name;
   fpu::CosineSine (*compute)(int side);  // side: -1 below, 0 at, +1 above 2^31
 };
+
+void PrintTo(const AngleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 fpu::CosineSine of_extended(int side) {
   const extended ulp = extended{0x1p-32};  // of the extended format at 2^31
@@ -224,6 +232,10 @@ struct SettleCase {
   int status;
   std::string error;
 };
+
+void PrintTo(const SettleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 std::string report(const char* number, const char* text) {
   return std::string{"\r\nrun-time error M61"} + number +

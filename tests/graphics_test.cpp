@@ -11,6 +11,7 @@
 
 #include "platform/services/console.h"
 #include "platform/services/graphics.h"
+#include "tests/case_name.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -37,6 +38,17 @@ const char* adapter_name(Adapter adapter) {
   }
   return "?";
 }
+
+}  // namespace
+
+namespace host {
+// A failure shows an adapter by its name, not its bytes.
+static void PrintTo(Adapter adapter, std::ostream* os) {
+  *os << adapter_name(adapter);
+}
+}  // namespace host
+
+namespace {
 
 // The modes each adapter accepts.
 std::vector<std::int16_t> accepted_modes(Adapter adapter) {
@@ -185,6 +197,10 @@ struct ModeRecord {
   std::int16_t colours;
 };
 
+void PrintTo(const ModeRecord& c, std::ostream* os) {
+  *os << adapter_name(c.adapter) << " mode " << c.mode;
+}
+
 class VideoConfig : public testing::TestWithParam<ModeRecord> {};
 
 TEST_P(VideoConfig, FitsTheMode) {
@@ -243,7 +259,11 @@ INSTANTIATE_TEST_SUITE_P(Table, VideoConfig,
                                          ModeRecord{Adapter::ega64, 16, 640, 350, 80, 25, 4},
                                          ModeRecord{Adapter::ega64, 14, 640, 200, 80, 25, 16},
                                          ModeRecord{Adapter::ega64, 4, 320, 200, 40, 25, 4},
-                                         ModeRecord{Adapter::cga, 4, 320, 200, 40, 25, 4}));
+                                         ModeRecord{Adapter::cga, 4, 320, 200, 40, 25, 4}),
+                         [](const testing::TestParamInfo<ModeRecord>& info) {
+                           return std::string{adapter_name(info.param.adapter)} + "_mode" +
+                                  std::to_string(info.param.mode);
+                         });
 
 TEST(VideoConfig, AdaptersOfEachClassReportDifferentClasses) {
   std::set<std::int16_t> adapter_classes;
@@ -268,6 +288,10 @@ struct ColourCase {
   std::int16_t requested;
   std::int16_t selected;
 };
+
+void PrintTo(const ColourCase& c, std::ostream* os) {
+  *os << adapter_name(c.adapter) << " mode " << c.mode << ", colour " << c.requested;
+}
 
 class SetColor : public testing::TestWithParam<ColourCase> {};
 
@@ -295,7 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ColourCase{Adapter::vga, 4, 5, 3}, ColourCase{Adapter::vga, 4, -1, 3},
                     ColourCase{Adapter::cga, 4, 2, 2}, ColourCase{Adapter::cga, 4, 4, 3},
                     ColourCase{Adapter::ega64, 16, 4, 3}, ColourCase{Adapter::ega64, 16, 15, 3},
-                    ColourCase{Adapter::ega64, 14, 15, 15}));
+                    ColourCase{Adapter::ega64, 14, 15, 15}),
+    [](const testing::TestParamInfo<ColourCase>& info) {
+      return std::string{adapter_name(info.param.adapter)} + "_mode" +
+             std::to_string(info.param.mode) + "_colour" +
+             testing_support::number_name(info.param.requested);
+    });
 
 TEST(SetColor, ZeroIsAColourOfItsOwn) {
   MachineRun run{""};
@@ -349,6 +378,12 @@ struct LineCase {
   Point to;
   Points expected;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name << ": " << adapter_name(c.adapter) << " mode " << c.mode << " from ("
+      << c.from.first << ", " << c.from.second << ") to (" << c.to.first << ", " << c.to.second
+      << ")";
+}
 
 class LineTo : public testing::TestWithParam<LineCase> {};
 
@@ -480,6 +515,10 @@ struct OffScreenCase {
   std::int16_t y;
 };
 
+void PrintTo(const OffScreenCase& c, std::ostream* os) {
+  *os << "mode " << c.mode << " at (" << c.x << ", " << c.y << ")";
+}
+
 class SetPixelOffScreen : public testing::TestWithParam<OffScreenCase> {};
 
 TEST_P(SetPixelOffScreen, ReturnsMinusOneAndDrawsNothing) {
@@ -499,7 +538,12 @@ INSTANTIATE_TEST_SUITE_P(Table, SetPixelOffScreen,
                                          OffScreenCase{18, -32768, 32767}, OffScreenCase{4, 320, 0},
                                          OffScreenCase{4, 0, 200}, OffScreenCase{4, 320, 199},
                                          OffScreenCase{4, -1, -1}, OffScreenCase{16, 0, 350},
-                                         OffScreenCase{14, 0, 200}));
+                                         OffScreenCase{14, 0, 200}),
+                         [](const testing::TestParamInfo<OffScreenCase>& info) {
+                           return "mode" + std::to_string(info.param.mode) + "_x" +
+                                  testing_support::number_name(info.param.x) + "_y" +
+                                  testing_support::number_name(info.param.y);
+                         });
 
 // --- clearing and the start-up mode ---
 

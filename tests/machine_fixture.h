@@ -19,6 +19,10 @@ namespace testing_support {
 
 enum class InputKind { file, pipe };
 
+inline void PrintTo(InputKind kind, std::ostream* os) {
+  *os << (kind == InputKind::file ? "file" : "pipe");
+}
+
 inline int memory_file(const char* name) {
   return memfd_create(name, 0);
 }

@@ -104,6 +104,10 @@ struct WorkedRow {
   std::vector<Dot> first_batch;  // the first dots of batch 1, in colour 15
 };
 
+void PrintTo(const WorkedRow& c, std::ostream* os) {
+  *os << "replies " << testing::PrintToString(std::string{c.replies});
+}
+
 class WorkedValues : public testing::TestWithParam<WorkedRow> {};
 
 TEST_P(WorkedValues, FirstDotsLandWhereTheArithmeticPutsThem) {

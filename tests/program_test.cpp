@@ -81,6 +81,10 @@ struct FaultCase {
   int status;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name << ": replies " << testing::PrintToString(std::string{c.replies});
+}
+
 class Faults : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(Faults, EndTheRunWithTheReportAndTheStatus) {
@@ -195,6 +199,10 @@ struct AdapterCase {
   std::uint32_t axes;  // colour of the axes, index 4 clamped to the mode's colours
 };
 
+void PrintTo(const AdapterCase& c, std::ostream* os) {
+  *os << "adapter " << c.adapter;
+}
+
 class Adapters : public testing::TestWithParam<AdapterCase> {};
 
 TEST_P(Adapters, PlotInTheBestModeTheAdapterAccepts) {
@@ -291,6 +299,10 @@ struct RefusedCase {
   const char* why;
   std::function<bool(const fs::path& path)> untouched;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RefusedScreenshots : public testing::TestWithParam<RefusedCase> {};
 
@@ -413,12 +425,19 @@ TEST_P(LongNames, AreWrittenAsAnyOther) {
   EXPECT_EQ(directory.names(), std::set<std::string>{name});
 }
 
-INSTANTIATE_TEST_SUITE_P(UpToTheLongest, LongNames, testing::Values(248, 249, 254, 255));
+INSTANTIATE_TEST_SUITE_P(UpToTheLongest, LongNames, testing::Values(248, 249, 254, 255),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return "Length" + std::to_string(info.param);
+                         });
 
 struct HostAnswerCase {
   const char* argument;
   std::string (*expected)();
 };
+
+void PrintTo(const HostAnswerCase& c, std::ostream* os) {
+  *os << c.argument;
+}
 
 class HostAnswers : public testing::TestWithParam<HostAnswerCase> {};
 
@@ -488,6 +507,10 @@ struct HostErrorCase {
   const char* setting;
   const char* variable;
 };
+
+void PrintTo(const HostErrorCase& c, std::ostream* os) {
+  *os << c.setting;
+}
 
 class HostErrors : public testing::TestWithParam<HostErrorCase> {};
 

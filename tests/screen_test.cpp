@@ -9,6 +9,14 @@
 
 #include "platform/screen/font.h"
 #include "platform/screen/screen.h"
+#include "tests/case_name.h"
+
+namespace host {
+// A failure shows a mode by its number, not its bytes.
+static void PrintTo(const ScreenMode& mode, std::ostream* os) {
+  *os << "mode " << mode.number;
+}
+}  // namespace host
 
 namespace {
 
@@ -164,6 +172,10 @@ struct CursorCase {
   int column;
 };
 
+void PrintTo(const CursorCase& c, std::ostream* os) {
+  *os << testing_support::quoted(c.control) << " after " << testing_support::quoted(c.before);
+}
+
 class ControlCharacters : public testing::TestWithParam<CursorCase> {};
 
 TEST_P(ControlCharacters, MoveTheCursorAndDrawNothing) {
@@ -198,7 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CursorCase{"", "\t", 0, 8}, CursorCase{"a", "\t", 0, 8},
                     CursorCase{"abcdefg", "\t", 0, 8}, CursorCase{"abcdefgh", "\t", 0, 16},
                     CursorCase{"ab", "\t\t", 0, 16}, CursorCase{"\nabcdefghij", "\t", 1, 16},
-                    CursorCase{"abc", "\a", 0, 3}, CursorCase{"", "\a\a", 0, 0}));
+                    CursorCase{"abc", "\a", 0, 3}, CursorCase{"", "\a\a", 0, 0}),
+    [](const testing::TestParamInfo<CursorCase>& info) {
+      return testing_support::text_name(info.param.control) + "_after_" +
+             testing_support::text_name(info.param.before);
+    });
 
 TEST(Screen, ATabPastTheLastStopWrapsToTheNextRow) {
   const auto screen = screen_in(mode_4);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/machine/settings.h"
+#include "tests/case_name.h"
 
 namespace {
 
@@ -61,10 +62,17 @@ TEST(Settings, EmptyValuesCountAsUnset) {
                                  {"HYPOTROCHOID_KEY_AFTER", ""}}));
 }
 
+// An accepted value's case is named after the value.
+const auto by_value = [](const auto& info) { return testing_support::text_name(info.param.value); };
+
 struct DisplayCase {
   const char* value;
   DisplayChoice choice;
 };
+
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+  *os << testing_support::quoted(c.value);
+}
 
 class DisplayValues : public testing::TestWithParam<DisplayCase> {};
 
@@ -79,12 +87,17 @@ INSTANTIATE_TEST_SUITE_P(Table, DisplayValues,
                                          DisplayCase{"terminal", DisplayChoice::terminal},
                                          DisplayCase{"none", DisplayChoice::none},
                                          DisplayCase{"Window", DisplayChoice::window},
-                                         DisplayCase{"TERMINAL", DisplayChoice::terminal}));
+                                         DisplayCase{"TERMINAL", DisplayChoice::terminal}),
+                         by_value);
 
 struct AdapterCase {
   const char* value;
   Adapter adapter;
 };
+
+void PrintTo(const AdapterCase& c, std::ostream* os) {
+  *os << testing_support::quoted(c.value);
+}
 
 class AdapterValues : public testing::TestWithParam<AdapterCase> {};
 
@@ -99,12 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AdapterCase{"vga", Adapter::vga}, AdapterCase{"ega", Adapter::ega},
                     AdapterCase{"ega64", Adapter::ega64}, AdapterCase{"cga", Adapter::cga},
                     AdapterCase{"none", Adapter::none}, AdapterCase{"VGA", Adapter::vga},
-                    AdapterCase{"Ega64", Adapter::ega64}));
+                    AdapterCase{"Ega64", Adapter::ega64}),
+    by_value);
 
 struct SpeedCase {
   const char* value;
   std::uint32_t dots_per_second;
 };
+
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+  *os << testing_support::quoted(c.value);
+}
 
 class SpeedValues : public testing::TestWithParam<SpeedCase> {};
 
@@ -116,12 +134,17 @@ TEST_P(SpeedValues, AreAccepted) {
 INSTANTIATE_TEST_SUITE_P(Table, SpeedValues,
                          testing::Values(SpeedCase{"max", 0}, SpeedCase{"1200", 1200},
                                          SpeedCase{"1", 1}, SpeedCase{"60", 60},
-                                         SpeedCase{"1000000000", 1000000000}, SpeedCase{"MAX", 0}));
+                                         SpeedCase{"1000000000", 1000000000}, SpeedCase{"MAX", 0}),
+                         by_value);
 
 struct KeyAfterCase {
   const char* value;
   std::uint64_t batches;
 };
+
+void PrintTo(const KeyAfterCase& c, std::ostream* os) {
+  *os << testing_support::quoted(c.value);
+}
 
 class KeyAfterValues : public testing::TestWithParam<KeyAfterCase> {};
 
@@ -133,7 +156,8 @@ TEST_P(KeyAfterValues, AreAccepted) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyAfterValues,
     testing::Values(KeyAfterCase{"0", 0}, KeyAfterCase{"1", 1}, KeyAfterCase{"250", 250},
-                    KeyAfterCase{"18446744073709551615", 18446744073709551615ULL}));
+                    KeyAfterCase{"18446744073709551615", 18446744073709551615ULL}),
+    by_value);
 
 TEST(Settings, TheScreenshotNamePassesThroughAsItStands) {
   for (const char* name : {"/tmp/shot.png", "relative name with spaces.png", "x"}) {
@@ -157,6 +181,10 @@ struct RefusedCase {
   const char* value;
   std::vector<const char*> accepted;  // each must be named in the error line
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.variable << "=" << testing_support::quoted(c.value);
+}
 
 class RefusedValues : public testing::TestWithParam<RefusedCase> {};
 
@@ -202,7 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"HYPOTROCHOID_KEY_AFTER", "-1", key_after_names},
                     RefusedCase{"HYPOTROCHOID_KEY_AFTER", "ten", key_after_names},
                     RefusedCase{"HYPOTROCHOID_KEY_AFTER", "5 ", key_after_names},
-                    RefusedCase{"HYPOTROCHOID_KEY_AFTER", "18446744073709551616",
-                                key_after_names}));
+                    RefusedCase{"HYPOTROCHOID_KEY_AFTER", "18446744073709551616", key_after_names}),
+    [](const testing::TestParamInfo<RefusedCase>& info) {
+      const std::string_view variable =
+          std::string_view{info.param.variable}.substr(std::string_view{"HYPOTROCHOID_"}.size());
+      return testing_support::text_name(variable) + "_" +
+             testing_support::text_name(info.param.value);
+    });
 
 }  // namespace

@@ -50,6 +50,10 @@ struct BreakCase {
   const char* replies;  // empty: the signal comes while the first prompt waits for its reply
 };
 
+void PrintTo(const BreakCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Breaks : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(Breaks, EndAtOnceWithTheSignalsStatusAndLoseBufferedOutput) {
@@ -97,7 +101,21 @@ TEST_P(BreaksAtTheSlowestPace, EndTheRunWhileThePaceWaits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, BreaksAtTheSlowestPace,
-                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT));
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const testing::TestParamInfo<int>& info) -> std::string {
+                           switch (info.param) {
+                             case SIGINT:
+                               return "Interrupt";
+                             case SIGTERM:
+                               return "Terminate";
+                             case SIGHUP:
+                               return "HangUp";
+                             case SIGQUIT:
+                               return "Quit";
+                             default:
+                               return "Signal" + std::to_string(info.param);
+                           }
+                         });
 
 TEST(Pace, AKeyThroughAPipeEndsThePlotWithoutWaitingForTheBatch) {
   const ProgramResult result = Program{{"HYPOTROCHOID_SPEED=1"}}
@@ -116,15 +134,22 @@ TEST(Pace, AKeyAddedToAFileEndsThePlotWithoutWaitingForTheBatch) {
   EXPECT_EQ(result.unread_input, "q");
 }
 
-TEST(WaysOut, SignalsIgnoredAtStartStayIgnored) {
-  // Breaks, and signals that would end the program or stop it.
-  const std::vector<int> ignored = {SIGHUP, SIGINT, SIGUSR1, SIGALRM, SIGTTIN, SIGRTMIN + 3};
+void expect_ignored_signals_to_stay_ignored(const std::vector<int>& ignored) {
   const ProgramResult result =
       Program{}.with_signals_ignored(ignored).run_with_pipe_signals_then_key("3\n2\n", ignored,
                                                                              "k");
   EXPECT_EQ(result.status, 0) << "an ignored signal ended the program";
   EXPECT_EQ(result.output, both_prompts);
   EXPECT_EQ(result.unread_input, "k");
+}
+
+TEST(WaysOut, SignalsIgnoredAtStartStayIgnored) {
+  // Breaks, and signals that would end the program or stop it.
+  expect_ignored_signals_to_stay_ignored({SIGHUP, SIGINT, SIGUSR1, SIGALRM, SIGTTIN});
+}
+
+TEST(WaysOut, ARealTimeSignalIgnoredAtStartStaysIgnored) {
+  expect_ignored_signals_to_stay_ignored({SIGRTMIN + 3});
 }
 
 TEST(WaysOut, AnIgnoredSignalLeavesTheOthersBreaks) {
@@ -191,6 +216,10 @@ struct SlowInputCase {
   const char* name;
   const char* replies;
 };
+
+void PrintTo(const SlowInputCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SlowInput : public testing::TestWithParam<SlowInputCase> {};
 
@@ -329,6 +358,10 @@ struct LostOutputCase {
   const char* name;
   Output output;
 };
+
+void PrintTo(const LostOutputCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LostOutput : public testing::TestWithParam<LostOutputCase> {};
 

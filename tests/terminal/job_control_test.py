@@ -2,7 +2,10 @@
 is sent a signal ends when the shell continues it; a run continued in the background leaves the
 terminal to the shell until it is in the foreground again; SIGTTIN and SIGTTOU stop it as
 Ctrl+Z does; every signal that ends it gives the terminal back first; and what the program wrote
-on standard error while the picture was up stays on the normal screen after it."""
+on standard error while the picture was up stays on the normal screen after it.
+
+    job_control_test.py --list | --program PROGRAM [CASE...]
+"""
 
 import os
 import signal
@@ -10,8 +13,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from tmux_session import PROMPT, Session, TestFailure, check, run_cases  # noqa: E402
+from case_runner import CaseRunner  # noqa: E402
+from tmux_session import PROMPT, Session, TestFailure, check, tmux_missing  # noqa: E402
 from terminal_session_test import (  # noqa: E402
     check_shell_reads_a_line, check_terminal_put_back, start_and_answer, wait_for_plot)
 
@@ -195,16 +200,5 @@ def test_error_lines_stay_on_the_normal_screen(program):
         check(session.cursor()[2], "the cursor is hidden after the run")
 
 
-CASES = {
-    "a_stopped_job_ends_on_a_signal": test_a_stopped_job_ends_on_a_signal,
-    "continued_in_the_background_it_leaves_the_terminal_alone":
-        test_continued_in_the_background_it_leaves_the_terminal_alone,
-    "started_in_the_background_it_waits_for_the_foreground":
-        test_started_in_the_background_it_waits_for_the_foreground,
-    "terminal_signals_stop_it_as_ctrl_z_does": test_terminal_signals_stop_it_as_ctrl_z_does,
-    "ending_signals_give_the_terminal_back": test_ending_signals_give_the_terminal_back,
-    "error_lines_stay_on_the_normal_screen": test_error_lines_stay_on_the_normal_screen,
-}
-
 if __name__ == "__main__":
-    sys.exit(run_cases(CASES, sys.argv))
+    sys.exit(CaseRunner(globals(), missing=tmux_missing).main())

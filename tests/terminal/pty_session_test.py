@@ -2,7 +2,7 @@
 terminal emulator would do: sizes up to the largest a terminal can report, and storms of resize
 signals. What the program writes is read back whole.
 
-    pty_session_test.py PROGRAM CASE
+    pty_session_test.py --list | --program PROGRAM [CASE...]
 """
 
 import fcntl
@@ -16,6 +16,9 @@ import sys
 import termios
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from case_runner import CaseRunner  # noqa: E402
 
 
 class TestFailure(Exception):
@@ -219,26 +222,5 @@ def test_hang_up_at_a_prompt(program):
         os.remove(error_path)
 
 
-CASES = {
-    "absurd_sizes": test_absurd_sizes,
-    "resize_signal_storm": test_resize_signal_storm,
-    "hang_up_during_the_plot": test_hang_up_during_the_plot,
-    "hang_up_at_a_prompt": test_hang_up_at_a_prompt,
-}
-
-
-def main(argv):
-    if len(argv) != 3 or argv[2] not in CASES:
-        print("usage: %s PROGRAM CASE, CASE one of: %s" % (argv[0], " ".join(sorted(CASES))))
-        return 2
-    try:
-        CASES[argv[2]](argv[1])
-    except TestFailure as failure:
-        print("FAILED: %s" % failure)
-        return 1
-    print("passed")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(CaseRunner(globals()).main())

@@ -1,5 +1,9 @@
 """The program on the terminal display, driven through tmux as a user would: replies typed at
-the prompts, the picture read back with its colours, keys, breaks and resizes."""
+the prompts, the picture read back with its colours, keys, breaks and resizes. Each case runs
+the program in a tmux server of its own.
+
+    terminal_session_test.py --list | --program PROGRAM [CASE...]
+"""
 
 import os
 import signal
@@ -8,8 +12,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from tmux_session import PROMPT, Session, TestFailure, check, run_cases  # noqa: E402
+from case_runner import CaseRunner  # noqa: E402
+from tmux_session import PROMPT, Session, check, tmux_missing  # noqa: E402
 
 RED = 0xAA0000
 GREEN = 0x00AA00
@@ -522,23 +528,5 @@ def test_declines_without_a_terminal(program):
             check_terminal_put_back(session, what)
 
 
-CASES = {
-    "prompts_and_replies": test_prompts_and_replies,
-    "picture_colours": test_picture_colours,
-    "resize_redraws": test_resize_redraws,
-    "key_ends_and_reaches_the_shell": test_key_ends_and_reaches_the_shell,
-    "breaks_put_the_terminal_back": test_breaks_put_the_terminal_back,
-    "fault_keeps_the_picture_until_a_key": test_fault_keeps_the_picture_until_a_key,
-    "declines_without_a_terminal": test_declines_without_a_terminal,
-    "replies_from_a_file_and_a_key_at_the_terminal":
-        test_replies_from_a_file_and_a_key_at_the_terminal,
-    "suspend_and_continue": test_suspend_and_continue,
-    "none_display_gives_the_terminal_back": test_none_display_gives_the_terminal_back,
-    "a_paused_terminal_holds_off_no_break": test_a_paused_terminal_holds_off_no_break,
-    "host_lines_reach_the_normal_screen": test_host_lines_reach_the_normal_screen,
-    "resize_storm": test_resize_storm,
-    "a_break_ends_the_held_picture": test_a_break_ends_the_held_picture,
-}
-
 if __name__ == "__main__":
-    sys.exit(run_cases(CASES, sys.argv))
+    sys.exit(CaseRunner(globals(), missing=tmux_missing).main())

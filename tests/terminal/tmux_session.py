@@ -1,5 +1,7 @@
 """A terminal for the tests: a tmux server on a socket of its own, one pane running a shell,
-with the pane's text, colours and cursor read back through capture-pane and display."""
+with the pane's text, colours and cursor read back through capture-pane and display. Whether
+a missing tmux skips a test or fails it is the case runner's policy (tests/case_runner.py,
+which must be on the path)."""
 
 import os
 import shutil
@@ -9,7 +11,7 @@ import tempfile
 import time
 import uuid
 
-SKIP = 77
+from case_runner import SKIP_STATUS, Skip, require
 
 PROMPT = "READY> "
 
@@ -88,15 +90,21 @@ def tmux_available():
     return shutil.which("tmux") is not None
 
 
+def tmux_missing():
+    """Why there can be no tmux session here, or None."""
+    return None if tmux_available() else "tmux is not installed"
+
+
 def skip_or_fail_without_tmux():
     """Exits: skipped without tmux, unless the run insists on the desktop tests."""
-    if tmux_available():
-        return
-    if os.environ.get("HYPOTROCHOID_REQUIRE_DESKTOP_TESTS") == "1":
-        print("tmux is required (HYPOTROCHOID_REQUIRE_DESKTOP_TESTS=1) but is not installed")
+    try:
+        require(tmux_missing())
+    except Skip as skip:
+        print("skipped: %s" % skip)
+        raise SystemExit(SKIP_STATUS)
+    except RuntimeError as error:
+        print(error)
         raise SystemExit(1)
-    print("tmux is not installed: skipped")
-    raise SystemExit(SKIP)
 
 
 class TestFailure(Exception):
@@ -281,19 +289,4 @@ class Session:
             time.sleep(0.05)
 
 
-def run_cases(cases, argv):
-    """`script PROGRAM CASE`: runs one case; exit status 0 when it passes."""
-    skip_or_fail_without_tmux()
-    if len(argv) != 3 or argv[2] not in cases:
-        print("usage: %s PROGRAM CASE, CASE one of: %s" % (argv[0], " ".join(sorted(cases))))
-        return 2
-    try:
-        cases[argv[2]](argv[1])
-    except TestFailure as failure:
-        print("FAILED: %s" % failure)
-        return 1
-    print("passed")
-    return 0
-
-
-__all__ = ["Session", "Cell", "check", "run_cases", "TestFailure", "PROMPT", "signal"]
+__all__ = ["Session", "Cell", "check", "tmux_missing", "TestFailure", "PROMPT", "signal"]

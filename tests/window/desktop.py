@@ -1,7 +1,9 @@
 """A virtual desktop for the window's tests: an Xvfb server of its own, the program started on
 a pseudo-terminal as from a user's terminal, synthetic keys, and pictures of its window.
 
-Only Python's standard library: the X server, xdotool and xwd do the rest.
+Only Python's standard library: the X server, xdotool and xwd do the rest. Whether a desktop
+that cannot be had skips a test or fails it is the case runner's policy (tests/case_runner.py,
+which must be on the path).
 """
 
 import os
@@ -16,22 +18,20 @@ import subprocess
 import time
 import zlib
 
-SKIP_STATUS = 77
+from case_runner import SKIP_STATUS, Skip, require  # noqa: F401 -- the scripts' own names too
+
 TOOLS = ("Xvfb", "xdotool", "xwd")
 
 
-class Skip(Exception):
-    """The desktop cannot be had here, and no one requires it."""
+def missing_tools():
+    """Why there can be no virtual desktop here, or None."""
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    return "missing " + ", ".join(missing) if missing else None
 
 
 def require_tools():
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if not missing:
-        return
-    message = "missing " + ", ".join(missing)
-    if os.environ.get("HYPOTROCHOID_REQUIRE_DESKTOP_TESTS") == "1":
-        raise RuntimeError(message + " (HYPOTROCHOID_REQUIRE_DESKTOP_TESTS=1)")
-    raise Skip(message)
+    """Raises Skip, or RuntimeError where the desktop is required, when it cannot be had."""
+    require(missing_tools())
 
 
 def wait_until(condition, timeout, what):

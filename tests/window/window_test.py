@@ -2,7 +2,9 @@
 """End-to-end tests of the window display: the program in a real window on a virtual desktop,
 started from a (pseudo-)terminal, its replies typed into the window as key events.
 
-    window_test.py --program PATH CASE      runs one case (or "all"); status 77 when skipped
+    window_test.py --list                   the cases' names
+    window_test.py --program PATH [CASE...] runs the cases named, or every case, each on a
+                                            desktop of its own; status 77 when skipped
     window_test.py --program PATH --portrait OUT.png
                                             a picture of the window for the README
     window_test.py --run COMMAND...         runs COMMAND on a virtual desktop
@@ -20,8 +22,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from case_runner import CaseRunner  # noqa: E402
 from desktop import (SKIP_STATUS, Image, ProgramOnTerminal, Skip,  # noqa: E402
-                     VirtualDesktop, destinations_showing, read_png, require_tools, wait_until)
+                     VirtualDesktop, destinations_showing, missing_tools, read_png,
+                     require_tools, wait_until)
 
 TITLE = "hypotrochoid"
 HOLDING_TITLE = "hypotrochoid: press a key or close the window"
@@ -898,29 +903,6 @@ def dead_display_number():
     return number
 
 
-CASES = {
-    "typing_and_key": case_typing_and_key,
-    "keys_that_count": case_keys_that_count,
-    "resizing": case_resizing,
-    "typing_after_resizing": case_typing_after_resizing,
-    "fault_holds_picture": case_fault_holds_picture,
-    "closing_window": case_closing_window,
-    "losing_window": case_losing_window,
-    "small_address_space": case_small_address_space,
-    "window_icon": case_window_icon,
-    "scripted_input": case_scripted_input,
-    "no_session": case_no_session,
-    "shrinking": case_shrinking,
-    "typing_cursor": case_typing_cursor,
-    "signal_while_typing": case_signal_while_typing,
-    "menu_launch": case_menu_launch,
-    "menu_launch_fault": case_menu_launch_fault,
-    "piped_replies_key": case_piped_replies_key,
-    "module_loading": case_module_loading,
-    "terminal_hang_up": case_terminal_hang_up,
-}
-
-
 def portrait(program, path):
     """A picture of the window on a small desktop: a curve well formed, the plot still going."""
     with VirtualDesktop(1024, 768) as desktop, tempfile.TemporaryDirectory() as directory:
@@ -932,26 +914,28 @@ def portrait(program, path):
             check(run.program.wait() == 0, "the portrait's run ended badly")
 
 
+def on_a_desktop(case, program):
+    with VirtualDesktop() as desktop, tempfile.TemporaryDirectory() as directory:
+        case(program, desktop, directory)
+
+
+RUNNER = CaseRunner(globals(), prefix="case_", fixture=on_a_desktop, missing=missing_tools)
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program")
-    parser.add_argument("--portrait")
-    parser.add_argument("--run", nargs=argparse.REMAINDER)
-    parser.add_argument("case", nargs="?")
+    parser = RUNNER.parser(__doc__)
+    parser.add_argument("--portrait", help="write a picture of the window to this file")
+    parser.add_argument("--run", nargs=argparse.REMAINDER,
+                        help="run this command on a virtual desktop")
     arguments = parser.parse_args()
+    if not arguments.run and not arguments.portrait:
+        return RUNNER.run(arguments, parser)
     try:
         require_tools()
         if arguments.run:
             with VirtualDesktop() as desktop:
                 return subprocess.run(arguments.run, env=desktop.environment()).returncode
-        if arguments.portrait:
-            portrait(arguments.program, arguments.portrait)
-            return 0
-        names = list(CASES) if arguments.case == "all" else [arguments.case]
-        for name in names:
-            with VirtualDesktop() as desktop, tempfile.TemporaryDirectory() as directory:
-                CASES[name](arguments.program, desktop, directory)
-            print("passed:", name)
+        portrait(arguments.program, arguments.portrait)
         return 0
     except Skip as skip:
         print("skipped:", skip)
