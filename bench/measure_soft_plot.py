@@ -34,14 +34,14 @@ def median_rate(program):
 
 
 def soft_build():
-    """build-soft as scripts/test-variant soft leaves it; configured and built here if not."""
+    """build-soft as scripts/test-variant soft leaves it, configured for the soft model and
+    brought up to date here: a build-soft left configured otherwise would measure the x87."""
     build = os.path.join(SOURCE, "build-soft")
     bench = os.path.join(build, "bench", "hypotrochoid_bench")
-    if not os.access(bench, os.X_OK):
-        subprocess.run(["cmake", "-S", SOURCE, "-B", build, "-DHYPOTROCHOID_FLOAT=soft",
-                        "-DHYPOTROCHOID_BENCHMARKS=ON"], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2), "--target",
-                        "hypotrochoid_bench"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "-S", SOURCE, "-B", build, "-DHYPOTROCHOID_FLOAT=soft",
+                    "-DHYPOTROCHOID_BENCHMARKS=ON"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2), "--target",
+                    "hypotrochoid_bench"], check=True, stdout=subprocess.DEVNULL)
     return bench
 
 
