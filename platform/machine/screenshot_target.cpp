@@ -3,51 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <deque>
 #include <string_view>
-#include <utility>
+
+#include "platform/system/path_steps.h"
 
 namespace host {
 namespace {
-
-// As the kernel counts them, before a name is too deep in links to follow.
-constexpr int most_links = 40;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { reset(-1); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd) {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
-// The steps of a name; `.` and `..` kept, as the walk gives them their meaning.
-void prepend_steps(std::string_view path, std::deque<std::string>& steps) {
-  std::deque<std::string> found;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    if (slash != 0) {
-      found.emplace_back(path.substr(0, slash));
-    }
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-  }
-  steps.insert(steps.begin(), found.begin(), found.end());
-}
 
 // The kernel's rule for links in shared sticky folders (fs.protected_symlinks): such a link is
 // followed only by its owner, or when the folder's owner made it.
@@ -120,15 +84,14 @@ bool ScreenshotTarget::find(const std::string& path, std::string& error) {
         error = "a link another user made in a shared folder, not followed";
         return false;
       }
-      if (++links > most_links) {
+      if (++links > most_links_followed) {
         return fail(error, ELOOP);
       }
-      std::array<char, PATH_MAX> target{};
-      const ssize_t length = ::readlinkat(here.get(), step.c_str(), target.data(), target.size());
-      if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
-        return fail(error, length < 0 ? errno : ENAMETOOLONG);
+      std::string text;
+      int error_number = 0;
+      if (!read_link(here.get(), step, text, error_number)) {
+        return fail(error, error_number);
       }
-      const std::string_view text{target.data(), static_cast<std::size_t>(length)};
       if (text.front() == '/') {
         here.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (here.get() < 0) {

@@ -9,47 +9,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/system/path_steps.h"
+
 namespace host {
 namespace {
-
-// As the kernel counts them, before a name is too deep in links to follow.
-constexpr int most_links = 40;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  void reset() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  int fd_;
-};
 
 std::string octal(mode_t mode) {
   std::array<char, 8> text{};
@@ -93,19 +63,6 @@ const char* kind_of(mode_t mode) {
   }
 }
 
-std::deque<std::string> components_of(std::string_view path) {
-  std::deque<std::string> components;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view component = path.substr(0, slash);
-    if (!component.empty() && component != ".") {
-      components.emplace_back(component);
-    }
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-  }
-  return components;
-}
-
 // The folders entered so far, from the root down, with their real names.
 struct Walk {
   std::vector<Descriptor> folders;
@@ -143,11 +100,15 @@ int find_owned_file(const std::string& path, std::string& why_not) {
   if (!enter_root(walk, why_not)) {
     return -1;
   }
-  std::deque<std::string> pending = components_of(path);
+  std::deque<std::string> pending;
+  prepend_steps(path, pending);
   int links = 0;
   while (!pending.empty()) {
     const std::string name = std::move(pending.front());
     pending.pop_front();
+    if (name == ".") {
+      continue;
+    }
     if (name == "..") {
       if (walk.folders.size() > 1) {
         walk.folders.pop_back();
@@ -172,20 +133,18 @@ int find_owned_file(const std::string& path, std::string& why_not) {
                   ", neither root nor the user running the program";
         return -1;
       }
-      if (++links > most_links) {
+      if (++links > most_links_followed) {
         return failed(ELOOP);
       }
-      std::array<char, PATH_MAX> target{};
-      const ssize_t length = ::readlinkat(walk.here(), name.c_str(), target.data(), target.size());
-      if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
-        return failed(length < 0 ? errno : ENAMETOOLONG);
+      std::string text;
+      int error_number = 0;
+      if (!read_link(walk.here(), name, text, error_number)) {
+        return failed(error_number);
       }
-      const std::string_view text{target.data(), static_cast<std::size_t>(length)};
       if (text.front() == '/' && !enter_root(walk, why_not)) {
         return -1;
       }
-      std::deque<std::string> spliced = components_of(text);
-      pending.insert(pending.begin(), spliced.begin(), spliced.end());
+      prepend_steps(text, pending);
       continue;
     }
     const bool last = pending.empty();
