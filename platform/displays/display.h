@@ -12,12 +12,8 @@ class Terminal;
 
 // The standard streams, as a display finds them when it is opened.
 struct DisplayStreams {
-  int input;
   int output;
-  int error;
-  bool input_terminal;
   bool output_terminal;
-  bool error_terminal;
   // The terminal that keys can be read from: standard input when it is one, else the
   // controlling terminal (as `less` reads it) when there is one; -1 when there is none.
   int terminal_keys;

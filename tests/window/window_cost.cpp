@@ -56,7 +56,7 @@ int file_holding(const char* name, const std::string& bytes) {
 Timed plot(bool window, std::int64_t plot_batches) {
   const int input = file_holding("replies", "3\n2\n");
   const int output = file_holding("output", "");
-  const host::DisplayStreams streams{input, output, output, false, false, false, -1};
+  const host::DisplayStreams streams{output, false, -1};
   std::unique_ptr<host::Display> display;
   if (window) {
     std::string why_not;

@@ -51,7 +51,7 @@ bool module_mapped() {
   return false;
 }
 
-const host::DisplayStreams no_streams{-1, -1, -1, false, false, false, -1};
+const host::DisplayStreams no_streams{-1, false, -1};
 
 TEST(WindowModule, NotLoadedWithoutAGraphicalSession) {
   for (const char* empty : {static_cast<const char*>(nullptr), ""}) {

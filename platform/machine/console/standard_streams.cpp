@@ -40,13 +40,7 @@ bool is_character_device(int fd) {
 }
 
 DisplayStreams describe_streams(const StandardStreams& streams, int terminal_keys) {
-  return DisplayStreams{streams.input,
-                        streams.output,
-                        streams.error,
-                        input_kind(streams.input) == InputKind::terminal,
-                        is_terminal(streams.output),
-                        is_terminal(streams.error),
-                        terminal_keys};
+  return DisplayStreams{streams.output, is_terminal(streams.output), terminal_keys};
 }
 
 }  // namespace host
