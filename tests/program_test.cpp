@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ using testing_support::Program;
 using testing_support::ProgramResult;
 
 const std::string both_prompts = "Circle ratio (>=1: \r\nPen position (>1): ";
+
+// The whole of a file the test had a shell write, which is then removed.
+std::string take_file(const std::string& path) {
+  std::ifstream file{path, std::ios::binary};
+  std::string content{std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{}};
+  EXPECT_TRUE(file.is_open()) << path;
+  std::remove(path.c_str());
+  return content;
+}
 const std::string first_prompt = "Circle ratio (>=1: ";
 
 std::string fault_report(const char* number, const char* text) {
@@ -138,14 +148,7 @@ TEST(Program, ABufferedPromptFollowsTheReportWhenBothStreamsShareAFile) {
                              std::string{HYPOTROCHOID_BINARY} + " >" + path + " 2>&1";
   const int status = std::system(script.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 131);
-  FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::string content;
-  for (int c; (c = std::fgetc(file)) != EOF;) {
-    content += static_cast<char>(c);
-  }
-  std::fclose(file);
-  std::remove(path.c_str());
+  const std::string content = take_file(path);
   EXPECT_EQ(content, fault_report("03", "divide by 0") + both_prompts);
 }
 
@@ -157,14 +160,7 @@ TEST(Program, WhenNoKeyCanComeItSaysSoOnceAndThePlotGoesOn) {
                              std::string{HYPOTROCHOID_BINARY} + " >/dev/null 2>" + path;
   const int status = std::system(script.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << "ended by the signal";
-  FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::string content;
-  for (int c; (c = std::fgetc(file)) != EOF;) {
-    content += static_cast<char>(c);
-  }
-  std::fclose(file);
-  std::remove(path.c_str());
+  const std::string content = take_file(path);
   EXPECT_EQ(content,
             "hypotrochoid: no key can come to stop the plot: end it with a signal (Ctrl+C), or "
             "set HYPOTROCHOID_KEY_AFTER\n");
