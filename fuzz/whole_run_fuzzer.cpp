@@ -132,11 +132,10 @@ std::string fault_report(int status) {
 
 [[noreturn]] void run_program(const Layout& layout, int input, int output, int error) {
   host::Settings settings;
-  settings.display = host::DisplayChoice::none;
   settings.adapter = layout.adapter;
   settings.key_after = layout.key_tests;
   runtime::start_run(settings, std::make_unique<CoverageReportingDisplay>(),
-                     host::DisplayChoice::none, {input, output, error});
+                     {input, output, error});
   char name[] = "hypotrochoid";
   char* arguments[] = {name, nullptr};
   program_main(1, arguments);

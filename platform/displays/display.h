@@ -23,6 +23,11 @@ struct DisplayStreams {
 constexpr int no_key = -1;           // none has been pressed
 constexpr int keyboard_closed = -2;  // none will come: no keyboard, or the window is gone
 
+// What a display shows of the screen: nothing (it stays in memory), the picture on a screen of
+// its own (a window, a page), or the picture on the terminal that keys are read from, which the
+// console then shares with it.
+enum class Shows { nothing, picture, picture_on_terminal };
+
 // Each call says what happens to the screen; the display shows it as it sees fit.
 class Display {
  public:
@@ -45,16 +50,15 @@ class Display {
   // `keyboard_closed`.
   virtual int next_key(const Screen& /*screen*/, bool /*wait*/) { return keyboard_closed; }
   virtual bool has_keyboard() const { return false; }
+  virtual Shows shows() const { return Shows::nothing; }
 };
 
-// The displays, by name; `automatic` tries window, terminal and none in turn. `page`, the web
-// page, is the web build's only display and none of the native program's.
-enum class DisplayChoice { automatic, window, terminal, none, page };
+// The displays, by name; `automatic` tries window, terminal and none in turn.
+enum class DisplayChoice { automatic, window, terminal, none };
 
 struct OpenedDisplay {
   std::unique_ptr<Display> display;  // null when none could be had
-  DisplayChoice kind = DisplayChoice::none;
-  std::string why_not;  // the line that says why not
+  std::string why_not;               // the line that says why not
 };
 
 // Opens the display that the settings ask for, from the table of displays.

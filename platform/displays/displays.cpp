@@ -40,7 +40,7 @@ OpenedDisplay open_display(DisplayChoice choice, const DisplayStreams& streams,
     }
     std::string reason;
     if (auto display = driver.open(streams, terminal, reason)) {
-      return OpenedDisplay{std::move(display), driver.choice, {}};
+      return OpenedDisplay{std::move(display), {}};
     }
     opened.why_not = reason;
   }

@@ -71,10 +71,11 @@ void Machine::start(const Settings& settings, const StandardStreams& streams) {
                        break_picture_owed);
 }
 
-void Machine::attach(std::unique_ptr<Display> display, DisplayChoice kind) {
-  const bool shown = display && kind != DisplayChoice::none;
-  // Only the terminal display shows the picture on the terminal whose keys are read.
-  const int terminal_keys = display && kind == DisplayChoice::terminal ? terminal_keys_ : -1;
+void Machine::attach(std::unique_ptr<Display> display) {
+  const Shows shows = display ? display->shows() : Shows::nothing;
+  const bool shown = shows != Shows::nothing;
+  // The console reads the terminal's keys only where the picture shares that terminal.
+  const int terminal_keys = shows == Shows::picture_on_terminal ? terminal_keys_ : -1;
   monitor_.emplace(screen_, std::move(display), shown);
   adapter_.emplace(describe(settings_.adapter), screen_, *monitor_);
   console_ = std::make_unique<Console>(streams_, terminal_keys, screen_, terminal_, *monitor_,
@@ -91,13 +92,13 @@ void Machine::power_on(const Settings& settings, const StandardStreams& streams)
   if (!opened.display) {
     host_lines_->write(opened.why_not);
   }
-  attach(std::move(opened.display), opened.kind);
+  attach(std::move(opened.display));
 }
 
 void Machine::power_on(const Settings& settings, std::unique_ptr<Display> display,
-                       DisplayChoice kind, const StandardStreams& streams) {
+                       const StandardStreams& streams) {
   start(settings, streams);
-  attach(std::move(display), kind);
+  attach(std::move(display));
 }
 
 void Machine::take_screenshot() {
