@@ -3,7 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -53,16 +55,24 @@ class Display {
   virtual Shows shows() const { return Shows::nothing; }
 };
 
-// The displays, by name; `automatic` tries window, terminal and none in turn.
-enum class DisplayChoice { automatic, window, terminal, none };
+using DisplayOpener = std::unique_ptr<Display> (*)(const DisplayStreams& streams,
+                                                   Terminal& terminal, std::string& why_not);
 
-struct OpenedDisplay {
-  std::unique_ptr<Display> display;  // null when none could be had
-  std::string why_not;               // the line that says why not
+// A kind of display: the name that HYPOTROCHOID_DISPLAY gives it, what it is in one line, and
+// how it is opened. Nothing else spells a display's name.
+struct DisplayKind {
+  std::string_view name;
+  std::string_view description;
+  DisplayOpener open;
 };
 
-// Opens the display that the settings ask for, from the table of displays.
-OpenedDisplay open_display(DisplayChoice choice, const DisplayStreams& streams, Terminal& terminal);
+// The kinds a user can name, in the order tried when none is named.
+std::span<const DisplayKind> display_kinds();
+
+// Opens `kind`, or with null the first kind in turn that can be had. Null when it cannot, or
+// none can, with the (last) reason in `why_not`.
+std::unique_ptr<Display> open_display(const DisplayKind* kind, const DisplayStreams& streams,
+                                      Terminal& terminal, std::string& why_not);
 
 // Each display declines with the reason when it cannot be had.
 std::unique_ptr<Display> open_window_display(const DisplayStreams& streams, std::string& why_not);

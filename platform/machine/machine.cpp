@@ -87,12 +87,13 @@ void Machine::attach(std::unique_ptr<Display> display) {
 
 void Machine::power_on(const Settings& settings, const StandardStreams& streams) {
   start(settings, streams);
-  OpenedDisplay opened =
-      open_display(settings.display, describe_streams(streams, terminal_keys_), terminal_);
-  if (!opened.display) {
-    host_lines_->write(opened.why_not);
+  std::string why_not;
+  std::unique_ptr<Display> display =
+      open_display(settings.display, describe_streams(streams, terminal_keys_), terminal_, why_not);
+  if (!display) {
+    host_lines_->write(why_not);
   }
-  attach(std::move(opened.display));
+  attach(std::move(display));
 }
 
 void Machine::power_on(const Settings& settings, std::unique_ptr<Display> display,
