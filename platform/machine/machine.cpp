@@ -80,8 +80,6 @@ void Machine::attach(std::unique_ptr<Display> display) {
   adapter_.emplace(describe(settings_.adapter), screen_, *monitor_);
   console_ = std::make_unique<Console>(streams_, terminal_keys, screen_, terminal_, *monitor_,
                                        *host_lines_, settings_.key_after);
-  // Where the plot is shown it forms visibly, a batch a frame; unseen, it runs flat out.
-  constexpr std::uint32_t visible_pace = 1200;
   pace_.set(settings_.speed.value_or(shown ? visible_pace : 0));
 }
 

@@ -37,6 +37,8 @@ std::span<const NamedSpeed> named_speeds();
 // The paces it takes as a number of dots per second.
 constexpr std::uint32_t slowest_pace = 1;
 constexpr std::uint32_t fastest_pace = 1'000'000'000;
+// Unset, where the plot is shown it forms visibly, a batch a frame; unseen, it runs flat out.
+constexpr std::uint32_t visible_pace = 1200;
 
 using Environment = std::function<const char*(const char*)>;
 

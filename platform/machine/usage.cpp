@@ -81,8 +81,8 @@ std::string settings_text() {
   add_entry(usage, variable_indent, "HYPOTROCHOID_SPEED",
             "dots per second from " + std::to_string(slowest_pace) + " to " +
                 std::to_string(fastest_pace) +
-                ", or one of these; unset: 1200 where the picture is shown, else as fast as "
-                "it goes:");
+                ", or one of these; unset: " + std::to_string(visible_pace) +
+                " where the picture is shown, else as fast as it goes:");
   for (const NamedSpeed& speed : named_speeds()) {
     add_entry(usage, value_indent, speed.name, speed.description);
   }
