@@ -71,33 +71,33 @@ void Machine::start(const Settings& settings, const StandardStreams& streams) {
                        break_picture_owed);
 }
 
-void Machine::attach(std::unique_ptr<Display> display, DisplayChoice kind) {
-  const bool shown = display && kind != DisplayChoice::none;
-  // Only the terminal display shows the picture on the terminal whose keys are read.
-  const int terminal_keys = display && kind == DisplayChoice::terminal ? terminal_keys_ : -1;
+void Machine::attach(std::unique_ptr<Display> display) {
+  const Shows shows = display ? display->shows() : Shows::nothing;
+  const bool shown = shows != Shows::nothing;
+  // The console reads the terminal's keys only where the picture shares that terminal.
+  const int terminal_keys = shows == Shows::picture_on_terminal ? terminal_keys_ : -1;
   monitor_.emplace(screen_, std::move(display), shown);
   adapter_.emplace(describe(settings_.adapter), screen_, *monitor_);
   console_ = std::make_unique<Console>(streams_, terminal_keys, screen_, terminal_, *monitor_,
                                        *host_lines_, settings_.key_after);
-  // Where the plot is shown it forms visibly, a batch a frame; unseen, it runs flat out.
-  constexpr std::uint32_t visible_pace = 1200;
   pace_.set(settings_.speed.value_or(shown ? visible_pace : 0));
 }
 
 void Machine::power_on(const Settings& settings, const StandardStreams& streams) {
   start(settings, streams);
-  OpenedDisplay opened =
-      open_display(settings.display, describe_streams(streams, terminal_keys_), terminal_);
-  if (!opened.display) {
-    host_lines_->write(opened.why_not);
+  std::string why_not;
+  std::unique_ptr<Display> display =
+      open_display(settings.display, describe_streams(streams, terminal_keys_), terminal_, why_not);
+  if (!display) {
+    host_lines_->write(why_not);
   }
-  attach(std::move(opened.display), opened.kind);
+  attach(std::move(display));
 }
 
 void Machine::power_on(const Settings& settings, std::unique_ptr<Display> display,
-                       DisplayChoice kind, const StandardStreams& streams) {
+                       const StandardStreams& streams) {
   start(settings, streams);
-  attach(std::move(display), kind);
+  attach(std::move(display));
 }
 
 void Machine::take_screenshot() {

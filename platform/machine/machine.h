@@ -26,9 +26,8 @@ class Machine {
   // Starts the machine: the streams, the display the settings name (a line on standard error if
   // it cannot be had), the adapter, the console, the pace. Ends the previous run's state.
   void power_on(const Settings& settings, const StandardStreams& streams = {});
-  // Starts the machine with a display already made, as tests do; `kind` says whether it shows
-  // the picture to someone (every display but none).
-  void power_on(const Settings& settings, std::unique_ptr<Display> display, DisplayChoice kind,
+  // Starts the machine with a display already made, as tests do.
+  void power_on(const Settings& settings, std::unique_ptr<Display> display,
                 const StandardStreams& streams = {});
 
   Screen& screen() { return screen_; }
@@ -55,7 +54,7 @@ class Machine {
  private:
   void start(const Settings& settings, const StandardStreams& streams);
   void open_terminal_keys(const StandardStreams& streams);
-  void attach(std::unique_ptr<Display> display, DisplayChoice kind);
+  void attach(std::unique_ptr<Display> display);
   [[noreturn]] void end_run_on_break(bool picture_saved);
 
   Settings settings_;

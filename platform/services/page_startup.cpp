@@ -90,7 +90,7 @@ int main(int argc, char* argv[]) {
   // The page keeps its screenshot in the canvas and saves it under this name.
   settings.screenshot = "hypotrochoid.png";
   open_standard_input();
-  runtime::start_run(settings, host::open_page_display(), host::DisplayChoice::page);
+  runtime::start_run(settings, host::open_page_display());
   // As on every host: a run that returns normally ends with 0.
   program_main(argc, argv);
   pc::exit(0);

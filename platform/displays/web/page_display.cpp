@@ -53,6 +53,7 @@ class PageDisplay final : public Display {
   }
 
   bool has_keyboard() const override { return true; }
+  Shows shows() const override { return Shows::picture; }
 
   int next_key(const Screen& /*screen*/, bool wait) override {
     if (!shown_) {
