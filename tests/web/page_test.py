@@ -8,13 +8,18 @@ browser's console must report no error.
     page_test.py SITE NATIVE_PROGRAM [unittest options]
 
 SITE is the folder scripts/build-web makes; NATIVE_PROGRAM the native program built with
--DHYPOTROCHOID_FLOAT=soft. Run with Debian's /usr/bin/python3, which has Selenium and PIL.
+-DHYPOTROCHOID_FLOAT=soft; HYPOTROCHOID_AXE_CORE the path of axe-core's axe.min.js (npm's
+axe-core package), for the accessibility checks. Run with Debian's /usr/bin/python3, which has
+Selenium and PIL.
 """
 
 import dataclasses
 import io
 import os
+import re
+import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -28,6 +33,8 @@ import browser_page  # noqa: E402
 
 SITE = None
 NATIVE = None
+AXE_CORE = os.environ.get("HYPOTROCHOID_AXE_CORE")
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 FIRST_PROMPT = "Circle ratio (>=1: "
 SECOND_PROMPT = "\nPen position (>1): "
 
@@ -100,6 +107,21 @@ def picture_difference(canvas, native):
     return None if box is None else "pixels differ within %s" % (box,)
 
 
+def batches(progress):
+    """The count in the status's "N batches drawn"."""
+    return int(progress.split()[0].replace(",", ""))
+
+
+def describe_native_end(status, text):
+    """How the page must say a run ended, from the native run's status and text."""
+    fault = re.search(r"floating-point error: ([^\r\n]+)", text)
+    if fault and 129 <= status <= 132:
+        return "Ended on a floating-point fault: %s (status %d)" % (fault[1], status)
+    if status == 0 and "Mode not supported" in text:
+        return "Ended: Mode not supported (status 0)"
+    return "Ended normally (status 0)" if status == 0 else "Ended with status %d" % status
+
+
 def png_chunks(data):
     chunks = []
     at = 8
@@ -134,6 +156,29 @@ class PageTest(unittest.TestCase):
 
     def assert_no_errors(self):
         self.assertEqual(self.browser.errors(), [])
+
+    def save(self, name):
+        """Clicks Save PNG; the file it saves, which must be called `name`."""
+        saved_path = os.path.join(self.browser.downloads, name)
+        if os.path.exists(saved_path):
+            os.remove(saved_path)
+        self.browser.click("save")
+        return self.browser.downloaded(name)
+
+    def run_from_the_form(self, **fields):
+        """Sets the form's fields (the others left as they are) and clicks Run."""
+        self.browser.script(
+            "const form = document.getElementById('settings');"
+            "for (const [name, value] of Object.entries(arguments[0])) {"
+            "  form.elements[name].value = value;"
+            "  form.elements[name].dispatchEvent(new Event('input', {bubbles: true})); }"
+            "delete document.documentElement.dataset.ended;"
+            "form.querySelector('button[type=submit]').click();", fields)
+
+    def assert_nothing_shown(self):
+        """No picture on the canvas and none to save: the run set no graphics mode."""
+        self.assertEqual(self.browser.canvas().getchannel("A").getextrema(), (0, 0))
+        self.assertTrue(self.browser.script("return document.getElementById('save').disabled"))
 
     def test_each_run_draws_the_native_picture_and_says_how_it_ended(self):
         for case in CASES:
@@ -237,11 +282,7 @@ class PageTest(unittest.TestCase):
                 self.open(way, adapter=case.adapter, speed="max", key_after=case.key_after,
                           replies=",".join(case.replies))
                 self.browser.wait_for_end()
-                saved_path = os.path.join(self.browser.downloads, "hypotrochoid.png")
-                if os.path.exists(saved_path):
-                    os.remove(saved_path)
-                self.browser.click("save")
-                saved = self.browser.downloaded("hypotrochoid.png")
+                saved = self.save("hypotrochoid_6.333_33_ega.png")
                 image = Image.open(io.BytesIO(saved))
                 self.assertEqual(image.mode, "RGB")
                 self.assertIsNone(picture_difference(image.convert("RGBA"), picture))
@@ -268,6 +309,291 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(browser.ended(), "0")
                 self.assertIsNone(picture_difference(browser.canvas(), picture))
                 self.assertEqual(browser.console_text(), FIRST_PROMPT + SECOND_PROMPT)
+                self.assert_no_errors()
+
+    def test_a_long_paste_is_taken_as_the_line_editor_takes_it(self):
+        # The editor keeps 511 characters of a line; a paste far longer ends in time, and the
+        # page's copy of the line, and its link, hold what the program kept.
+        kept = "12.25" + " " * 506
+        case = Case("pasted", ["12.25", "15"], "vga", 100)
+        _, _, picture = self.native(case)
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, speed="max", key_after=100)
+                browser = self.browser
+                browser.wait_for(browser.reading_a_line, what="the first prompt")
+                browser.paste(kept + " " * 200000 + "\n15\n")
+                self.assertEqual(browser.wait_for_end(timeout=20), "0")
+                self.assertEqual(browser.console_text(),
+                                 FIRST_PROMPT + kept + "\n" + SECOND_PROMPT + "15\n")
+                self.assertIsNone(picture_difference(browser.canvas(), picture))
+                linked = browser.script("return new URL(document.getElementById('link').href)"
+                                        ".searchParams.get('replies')")
+                self.assertEqual(linked, kept + ",15")
+                self.assert_no_errors()
+
+    def test_replies_typed_before_the_program_is_ready_are_shown(self):
+        browser = self.browser
+        # The module is held back a moment, as on a slow connection, while the replies are typed.
+        held = browser.before_each_page(
+            "const instantiate = WebAssembly.instantiate;"
+            "WebAssembly.instantiate = (...a) => new Promise((resolve) => setTimeout(resolve, 400))"
+            "  .then(() => instantiate(...a));")
+        try:
+            for way in self.urls:
+                with self.subTest(page=way):
+                    self.open(way, speed="max", key_after=50)
+                    browser.type_keys("12.25", enter(), "15", enter())
+                    self.assertEqual(browser.wait_for_end(), "0")
+                    self.assertEqual(browser.console_text(),
+                                     FIRST_PROMPT + "12.25\n" + SECOND_PROMPT + "15\n")
+                    self.assert_no_errors()
+        finally:
+            browser.stop_before_each_page(held)
+
+    def test_an_ended_run_is_not_kept(self):
+        browser = self.browser
+        self.open("served")  # a run left waiting at its first prompt
+        browser.wait_for(browser.reading_a_line, what="the first prompt")
+        # Every run's module and the page's run object, watched without being held.
+        browser.script(
+            "window.runs = [];"
+            "const create = window.createHypotrochoid;"
+            "window.createHypotrochoid = (module) => {"
+            "  runs.push([new WeakRef(module), new WeakRef(module.page)]);"
+            "  return create(module); };")
+        # One run ended from the form while the first waits, then runs ended by Run again, the
+        # last also waiting at its prompt.
+        self.run_from_the_form(speed="max", key_after="5", replies="12.25,15")
+        browser.wait_for_end()
+        counted = None
+        for run in range(12):
+            if run == 2:
+                browser.collect_garbage()
+                counted = browser.dom_counters()
+            browser.script("delete document.documentElement.dataset.ended")
+            browser.click("run-again")
+            browser.wait_for_end()
+        browser.collect_garbage()
+        after = browser.dom_counters()
+        self.assertLessEqual(after["jsEventListeners"], counted["jsEventListeners"])
+        self.assertLessEqual(after["nodes"], counted["nodes"] + 10)
+        self.run_from_the_form(replies="")
+        browser.wait_for(browser.reading_a_line, what="the last run's prompt")
+        browser.collect_garbage()
+        kept = browser.script("return runs.slice(0, -1).filter(([module, run]) =>"
+                              "  module.deref() !== undefined || run.deref() !== undefined)"
+                              "  .length")
+        self.assertEqual(kept, 0, "ended runs still held")
+        self.assert_no_errors()
+
+    def test_link_values_are_read_as_the_native_settings(self):
+        # Each: the link's parameters, and the native settings that must end alike (the same
+        # refusal, or the same picture).
+        cases = [
+            ({"adapter": "CGA"}, {"HYPOTROCHOID_ADAPTER": "CGA"}),
+            ({"adapter": "Ega64"}, {"HYPOTROCHOID_ADAPTER": "Ega64"}),
+            ({"adapter": "bogus"}, {"HYPOTROCHOID_ADAPTER": "bogus"}),
+            ({"adapter": "<b>vga</b>"}, {"HYPOTROCHOID_ADAPTER": "<b>vga</b>"}),
+            ({"adapter": " vga"}, {"HYPOTROCHOID_ADAPTER": " vga"}),
+            ({"speed": "fast"}, {"HYPOTROCHOID_SPEED": "fast"}),
+            ({"speed": "0"}, {"HYPOTROCHOID_SPEED": "0"}),
+            ({"speed": "10\n"}, {"HYPOTROCHOID_SPEED": "10\n"}),
+            ({"speed": "MAX"}, {"HYPOTROCHOID_SPEED": "MAX"}),
+            ({"key_after": " 1000"}, {"HYPOTROCHOID_KEY_AFTER": " 1000"}),
+            ({"key_after": "-1"}, {"HYPOTROCHOID_KEY_AFTER": "-1"}),
+            ({"key_after": "1e3"}, {"HYPOTROCHOID_KEY_AFTER": "1e3"}),
+            # The first of repeated parameters counts.
+            ({"adapter": ["cga", "bogus"]}, {"HYPOTROCHOID_ADAPTER": "cga"}),
+            ({"key_after": ["x", "10"]}, {"HYPOTROCHOID_KEY_AFTER": "x"}),
+        ]
+        from urllib.parse import urlencode
+        for parameters, native in cases:
+            status, line = browser_page.native_refusal(NATIVE, native)
+            for way in self.urls:
+                with self.subTest(link=parameters, page=way):
+                    given = {"replies": "12.25,15", "key_after": "20", "speed": "max"}
+                    given.update(parameters)
+                    self.browser.open(self.urls[way] + "?" + urlencode(given, doseq=True))
+                    ended = self.browser.wait_for_end()
+                    if status == 2:
+                        self.assertEqual(ended, "2")
+                        shown = re.sub(r"HYPOTROCHOID_([A-Z_]+)", lambda m: m[1].lower(),
+                                       line.rstrip("\n").replace("\n", "\\n"))
+                        self.assertEqual(self.browser.status_line(),
+                                         "Not started: " + shown + " (status 2)")
+                        self.assertEqual(self.browser.script(
+                            "return document.getElementById('status').children.length"), 0)
+                        self.assert_nothing_shown()
+                    else:
+                        self.assertEqual(ended, "0")
+                        adapter = native.get("HYPOTROCHOID_ADAPTER", "vga")
+                        key_after = native.get("HYPOTROCHOID_KEY_AFTER", "20")
+                        _, _, picture = self.native(Case("linked", ["12.25", "15"], adapter,
+                                                         int(key_after)))
+                        self.assertIsNone(picture_difference(self.browser.canvas(), picture))
+                        self.assertEqual(self.browser.script(
+                            "return document.forms.settings.elements.adapter.value"),
+                            adapter.lower())
+                    self.assert_no_errors()
+
+    def test_a_replies_value_that_holds_a_line_end_starts_no_run(self):
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, replies="12.25%0A,15")
+                self.assertEqual(self.browser.wait_for_end(), "2")
+                self.assertEqual(self.browser.status_line(),
+                                 "Not started: hypotrochoid: unknown value '12.25\\n,15' of "
+                                 "replies; accepted: the replies, comma-separated, without line "
+                                 "ends (status 2)")
+                self.assert_nothing_shown()
+                self.assert_no_errors()
+
+    def test_the_adapter_menu_lists_the_adapters_the_program_takes(self):
+        _, line = browser_page.native_refusal(NATIVE, {"HYPOTROCHOID_ADAPTER": "?"})
+        accepted = line.strip().rsplit("accepted: ", 1)[1].split(", ")
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, adapter="bogus", replies="1,2")
+                self.browser.wait_for_end()
+                options = self.browser.script(
+                    "return [...document.forms.settings.elements.adapter.options]"
+                    ".map((o) => o.value)")
+                # The link's unknown value is kept, to be refused again by Run.
+                self.assertEqual(options, accepted + ["bogus"])
+
+    def test_a_reply_of_megabytes_is_read_as_natively(self):
+        reply = "1" * 3000000
+        status, text, _ = browser_page.native_run(NATIVE, [reply, "2"], "vga", 10,
+                                                  self.folder.name)
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, speed="max", key_after=10)
+                self.browser.wait_for(self.browser.reading_a_line, what="the first prompt")
+                self.browser.script("window.reply = '1'.repeat(3000000) + ',2'")
+                self.browser.script(
+                    "const form = document.getElementById('settings');"
+                    "form.elements.replies.value = reply;"
+                    "form.elements.replies.dispatchEvent(new Event('input', {bubbles: true}));"
+                    "delete document.documentElement.dataset.ended;"
+                    "form.querySelector('button[type=submit]').click();")
+                self.assertEqual(self.browser.wait_for_end(timeout=60), str(status))
+                self.assertEqual(self.browser.status_line(), describe_native_end(status, text))
+                self.assert_no_errors()
+
+    def test_a_new_run_leaves_nothing_of_the_last_on_the_screen(self):
+        browser = self.browser
+        case = CASES[0]
+        _, _, picture = self.native(case)
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, adapter=case.adapter)
+                browser.wait_for(browser.reading_a_line, what="the first prompt")
+                # Started from the form while the last run waits at its prompt: no cursor of it.
+                self.run_from_the_form(speed="max", key_after=str(case.key_after),
+                                       replies=",".join(case.replies))
+                self.assertEqual(browser.wait_for_end(), "0")
+                self.assertFalse(browser.reading_a_line(), "the last run's cursor is still shown")
+                self.assertIsNone(picture_difference(browser.canvas(), picture))
+                # A run that sets no mode shows, labels and saves no earlier picture.
+                self.run_from_the_form(adapter="none")
+                self.assertEqual(browser.wait_for_end(), "0")
+                self.assertEqual(browser.status_line(), "Ended: Mode not supported (status 0)")
+                self.assert_nothing_shown()
+                self.assertIn("No picture", browser.script(
+                    "return document.getElementById('screen').getAttribute('aria-label')"))
+                self.assert_no_errors()
+
+    def test_keys_reach_the_program_whatever_control_was_clicked(self):
+        browser = self.browser
+        for way in self.urls:
+            for control in ("save", "run-again"):
+                with self.subTest(page=way, control=control):
+                    self.open(way, speed="max", key_after=50)
+                    browser.wait_for(browser.reading_a_line, what="the first prompt")
+                    browser.click(control)
+                    browser.wait_for(browser.reading_a_line, what="the prompt")
+                    browser.type_keys("12.25", enter(), "15", enter())
+                    self.assertEqual(browser.wait_for_end(), "0")
+                    self.assertEqual(browser.console_text(),
+                                     FIRST_PROMPT + "12.25\n" + SECOND_PROMPT + "15\n")
+                    self.assert_no_errors()
+            with self.subTest(page=way, control="a focused button"):
+                # A button's own keys press it; the others are the program's.
+                self.open(way)
+                browser.wait_for(browser.reading_a_line, what="the first prompt")
+                browser.script("document.getElementById('save').focus()")
+                browser.type_keys("7.5")
+                browser.wait_for(lambda: "7.5" in browser.console_text(), what="the keys typed")
+
+    def test_saved_pictures_are_named_by_their_replies_and_adapter(self):
+        browser = self.browser
+        cases = [
+            ({"replies": "12.25,15"}, None, "hypotrochoid_12.25_15_vga.png"),
+            ({"replies": "3.333,30", "adapter": "EGA64"}, None, "hypotrochoid_3.333_30_ega64.png"),
+            ({"replies": "1/2,<3>:x"}, None, "hypotrochoid_1_2_3_x_vga.png"),
+            ({"adapter": "cga"}, ["7.5", "12"], "hypotrochoid_7.5_12_cga.png"),
+        ]
+        for parameters, typed, name in cases:
+            with self.subTest(name=name):
+                self.open("served", speed="max", key_after=5, **parameters)
+                if typed:
+                    browser.wait_for(browser.reading_a_line, what="the first prompt")
+                    browser.type_keys(*typed_keys(typed))
+                browser.wait_for_end()
+                self.assertTrue(self.save(name).startswith(b"\x89PNG"))
+
+    def test_the_status_says_which_reply_is_awaited_and_how_far_the_plot_is(self):
+        browser = self.browser
+        self.open("served")
+        browser.wait_for(browser.reading_a_line, what="the first prompt")
+        self.assertEqual(browser.status_line(), "Waiting for reply 1: Circle ratio (>=1:")
+        browser.type_keys("12.25", enter())
+        browser.wait_for(lambda: browser.status_line() == "Waiting for reply 2: Pen position (>1):",
+                         what="the second prompt's status")
+        browser.type_keys("15", enter())
+        browser.wait_for(lambda: browser.status_line().startswith("Plotting"), what="the plot")
+        first = browser.wait_for(browser.progress, what="the batches drawn")
+        time.sleep(0.6)
+        later = browser.progress()
+        self.assertLess(batches(first), batches(later))
+        browser.type_keys("x")
+        browser.wait_for_end()
+        self.assertEqual(browser.status_line(), "Ended normally (status 0)")
+        # The count is the batches the program drew, whether the pace waited between them or
+        # the plot went flat out.
+        for speed in ("max", "1200"):
+            with self.subTest(speed=speed):
+                self.open("served", speed=speed, key_after=30, replies="12.25,15")
+                browser.wait_for_end()
+                self.assertEqual(browser.progress(), "30 batches drawn")
+
+    def test_the_good_first_replies_are_the_readmes_and_start_their_runs(self):
+        with open(README) as file:
+            readme = file.read()
+        table = readme.split("Good first replies", 1)[1].split("\n\n")[1]
+        rows = [[cell.strip() for cell in line.strip("|").split("|")]
+                for line in table.splitlines()[2:]]
+        browser = self.browser
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, adapter="ega", speed="max")
+                browser.wait_for(browser.reading_a_line, what="the first prompt")
+                links = browser.script(
+                    "return [...document.querySelectorAll('#first-replies li')].map((item) => ["
+                    "  item.querySelector('a').getAttribute('href'),"
+                    "  item.textContent.replace(item.querySelector('a').textContent, '').trim()])")
+                self.assertEqual(links, [["?replies=%s,%s" % (r, p), what] for r, p, what in rows])
+                browser.driver.find_element("css selector", "#first-replies a").click()
+                browser.wait_for(lambda: browser.status_line().startswith("Plotting"),
+                                 what="the plot of the first reply")
+                self.assertEqual(browser.script("return location.search"),
+                                 "?replies=%s,%s" % tuple(rows[0][:2]))
+                browser.type_keys("x")
+                self.assertEqual(browser.wait_for_end(), "0")
+                self.assertEqual(browser.console_text(), FIRST_PROMPT + SECOND_PROMPT)
+                self.assertEqual(browser.script(
+                    "return document.forms.settings.elements.adapter.value"), "vga")
                 self.assert_no_errors()
 
     def test_the_screen_keeps_4_3_letterboxed_at_every_page_size(self):
