@@ -238,12 +238,12 @@
     viewSize() {
       const box = tube.getBoundingClientRect();
       const ratio = window.devicePixelRatio || 1;
-      const width = Math.round(box.width * ratio);
-      const height = Math.round(box.height * ratio);
+      const width = Math.floor(box.width * ratio);
+      const height = Math.floor(box.height * ratio);
       if (width < 1 || height < 1 || (width >= this.width && height >= this.height)) {
         return null;
       }
-      return [width, height];
+      return [width, height, ratio];
     },
 
     showView() {
@@ -252,10 +252,13 @@
         viewCanvas.hidden = true;
         return;
       }
-      const [width, height] = size;
+      // Whole device pixels, one to a view pixel: a scaling of its own would drop some again.
+      const [width, height, ratio] = size;
       if (viewCanvas.width !== width || viewCanvas.height !== height) {
         viewCanvas.width = width;
         viewCanvas.height = height;
+        viewCanvas.style.width = width / ratio + 'px';
+        viewCanvas.style.height = height / ratio + 'px';
       }
       const image = viewContext.createImageData(width, height);
       const words = new Uint32Array(image.data.buffer);

@@ -596,32 +596,215 @@ class PageTest(unittest.TestCase):
                     "return document.forms.settings.elements.adapter.value"), "vga")
                 self.assert_no_errors()
 
-    def test_the_screen_keeps_4_3_letterboxed_at_every_page_size(self):
+    def test_after_one_visit_the_page_opens_and_plots_offline(self):
+        case = CASES[1]
+        _, _, picture = self.native(case)
         browser = self.browser
-        self.open("served", adapter="ega", speed="max", key_after=10, replies="6.333,33")
-        browser.wait_for_end()
-        try:
-            for width, height in ((1024, 800), (1200, 500), (500, 900)):
-                with self.subTest(size=(width, height)):
-                    browser.driver.set_window_size(width, height)
-                    time.sleep(0.2)
-                    box = browser.script(
-                        "const t = document.getElementById('tube').getBoundingClientRect();"
-                        "const m = document.getElementById('monitor').getBoundingClientRect();"
-                        "const s = getComputedStyle(document.getElementById('screen'));"
-                        "return [t.width, t.height, m.width, m.height, s.imageRendering,"
-                        "        document.getElementById('screen').width,"
-                        "        document.getElementById('screen').height];")
-                    tube_width, tube_height, monitor_width, monitor_height, rendering = box[:5]
-                    self.assertAlmostEqual(tube_width / tube_height, 4 / 3, delta=0.01)
-                    # As large as fits: one side fills the monitor.
-                    self.assertTrue(abs(tube_width - monitor_width) < 1.5 or
-                                    abs(tube_height - monitor_height) < 1.5, box)
-                    self.assertIn(rendering, ("pixelated", "crisp-edges"))
-                    self.assertEqual(box[5:], [640, 350])  # the screen's own size
-        finally:
-            browser.driver.set_window_size(1024, 800)
+        link = browser_page.query(adapter=case.adapter, speed="max", key_after=case.key_after,
+                                  replies=",".join(case.replies))
+        # A server of its own, to be shut down: the network gone.
+        with browser_page.served(SITE) as base:
+            browser.open(base + "index.html")
+            browser.wait_for(browser.reading_a_line, what="the first prompt")
+            browser.driver.set_script_timeout(30)
+            browser.driver.execute_async_script(
+                "const done = arguments[arguments.length - 1];"
+                "navigator.serviceWorker.ready.then(() => done(true));")
+        for address in ("index.html" + link, link):
+            with self.subTest(address=address):
+                browser.open(base + address)
+                self.assertEqual(browser.wait_for_end(), "0")
+                self.assertEqual(browser.status_line(), case.ends)
+                self.assertIsNone(picture_difference(browser.canvas(), picture))
+                self.assert_no_errors()
 
+    def test_a_new_build_replaces_the_kept_copy(self):
+        # The service worker names what it keeps by the site's files: a file changed, a new name.
+        with tempfile.TemporaryDirectory() as folder:
+            site = os.path.join(folder, "site")
+            shutil.copytree(SITE, site)
+            template = os.path.join(os.path.dirname(README), "web", "service_worker.js")
+            script = os.path.join(os.path.dirname(README), "cmake", "web", "service_worker.cmake")
+
+            def version():
+                output = os.path.join(folder, "service_worker.js")
+                subprocess.run(["cmake", "-DTEMPLATE=" + template, "-DSITE=" + site,
+                                "-DOUTPUT=" + output, "-P", script], check=True)
+                with open(output) as file:
+                    return re.search(r"const version = '([0-9a-f]+)'", file.read())[1]
+
+            with open(os.path.join(SITE, "service_worker.js")) as file:
+                self.assertIn("const version = '%s'" % version(), file.read())
+            before = version()
+            with open(os.path.join(site, "hypotrochoid.wasm"), "ab") as file:
+                file.write(b"\0")
+            self.assertNotEqual(version(), before)
+
+    def test_the_page_is_an_installable_app_with_its_own_icons(self):
+        from PIL import Image
+
+        browser = self.browser
+        self.open("served", replies="12.25,15", speed="max", key_after=10)
+        browser.wait_for_end()
+        manifest = browser.script(
+            "return fetch(document.querySelector('link[rel=manifest]').href)"
+            ".then((r) => r.json())")
+        self.assertEqual(manifest["display"], "standalone")
+        sizes = {icon["sizes"]: icon["src"] for icon in manifest["icons"]}
+        favicon = browser.script("return document.querySelector('link[rel=icon]')"
+                                 ".getAttribute('href')")
+        for size, name in ((192, sizes.get("192x192")), (512, sizes.get("512x512")),
+                           (32, favicon)):
+            with self.subTest(icon=size):
+                self.assertIsNotNone(name)
+                with Image.open(os.path.join(SITE, name)) as icon:
+                    self.assertEqual(icon.size, (size, size))
+                    self.assertEqual(icon.mode, "RGBA")
+                    # The program's own curve: lit, on a transparent ground.
+                    alpha = icon.getchannel("A")
+                    self.assertEqual(alpha.getpixel((0, 0)), 0)
+                    self.assertGreater(sum(1 for a in alpha.getdata() if a > 128), size)
+        # Opened from disk, the page has its favicon written in, and no manifest to fetch.
+        self.open("file")
+        self.assertTrue(browser.script("return document.querySelector('link[rel=icon]')"
+                                       ".href.startsWith('data:image/png,')"))
+        self.assertIsNone(browser.script("return document.querySelector('link[rel=manifest]')"))
+        self.assert_no_errors()
+
+    def test_axe_core_finds_no_violation_in_any_state(self):
+        self.assertIsNotNone(AXE_CORE, "HYPOTROCHOID_AXE_CORE: no axe-core to run")
+        with open(AXE_CORE) as file:
+            axe = file.read()
+        browser = self.browser
+        screens = [("phone", 390, 844, True), ("desktop", 1280, 800, False)]
+        try:
+            for screen, width, height, mobile in screens:
+                browser.emulate(width, height, mobile)
+                for way in self.urls:
+                    self.open(way)
+                    browser.wait_for(browser.reading_a_line, what="the first prompt")
+                    with self.subTest(screen=screen, page=way, state="waiting for a reply"):
+                        self.assertEqual(browser.axe_violations(axe), [])
+                    browser.type_keys("12.25", enter(), "15", enter())
+                    browser.wait_for(lambda: browser.status_line().startswith("Plotting"),
+                                     what="the plot")
+                    with self.subTest(screen=screen, page=way, state="plotting"):
+                        self.assertEqual(browser.axe_violations(axe), [])
+                    browser.type_keys("x")
+                    browser.wait_for_end()
+                    with self.subTest(screen=screen, page=way, state="ended"):
+                        self.assertEqual(browser.axe_violations(axe), [])
+                    self.open(way, speed="fast")
+                    browser.wait_for_end()
+                    with self.subTest(screen=screen, page=way, state="refused"):
+                        self.assertEqual(browser.axe_violations(axe), [])
+        finally:
+            browser.stop_emulating()
+
+    def test_the_layout_fits_every_screen(self):
+        # Each screen: its size, whether it is a phone's (touch), and whether the controls must be
+        # beside the picture (a desktop) or follow it.
+        screens = [
+            ("phone", 390, 844, True, "below"),
+            ("small phone", 320, 640, True, "below"),
+            ("tablet", 768, 1024, True, "below"),
+            ("desktop", 1280, 800, False, "beside"),
+            ("laptop", 1024, 700, False, "beside"),
+            ("wide and low", 1200, 500, False, "beside"),
+        ]
+        browser = self.browser
+        # The longest status the page says: a refusal.
+        refused = "?speed=fast&replies=12.25,15"
+        try:
+            for name, width, height, mobile, controls in screens:
+                for query in ("?adapter=ega&speed=max&key_after=10&replies=6.333,33", refused):
+                    with self.subTest(screen=name, link=query):
+                        browser.emulate(width, height, mobile)
+                        browser.open(self.urls["served"] + query)
+                        browser.wait_for_end()
+                        self.assert_layout(width, height, controls)
+        finally:
+            browser.stop_emulating()
+
+    def assert_layout(self, width, height, controls):
+        browser = self.browser
+        left, top, right, bottom = browser.box("tube")
+        tube_width, tube_height = right - left, bottom - top
+        self.assertAlmostEqual(tube_width / tube_height, 4 / 3, delta=0.01)
+        if browser.ended() == "0":
+            self.assertEqual(browser.script(
+                "const s = document.getElementById('screen'); return [s.width, s.height]"),
+                [640, 350])  # the screen's own size
+        self.assertIn(browser.script(
+            "return getComputedStyle(document.getElementById('screen')).imageRendering"),
+            ("pixelated", "crisp-edges"))
+        # No empty box round the picture: the picture is the only black, and on a phone the
+        # monitor is the picture.
+        self.assertEqual(browser.script(
+            "return getComputedStyle(document.getElementById('monitor')).backgroundColor"),
+            "rgba(0, 0, 0, 0)")
+        if controls == "below":
+            m_left, m_top, m_right, m_bottom = browser.box("monitor")
+            self.assertLess(abs(m_bottom - bottom) + abs(m_top - top), 1.5)
+        # The status reads whole, within the screen.
+        s_left, s_top, s_right, s_bottom = browser.box("status")
+        self.assertLessEqual(s_right, width + 0.5)
+        self.assertTrue(browser.script(
+            "const s = document.getElementById('status');"
+            "return s.scrollWidth <= s.clientWidth + 1 && getComputedStyle(s).textOverflow !== "
+            "'ellipsis'"))
+        self.assertLessEqual(s_bottom, top + 0.5, "the status overlaps the picture")
+        reach = ["run-again", "save", "link"]
+        if controls == "below":
+            # The picture as wide as the screen, the controls right under it.
+            self.assertLess(abs(tube_width - width), 1.5)
+            self.assertLess(browser.box("run-again")[1] - bottom, 24)
+        else:
+            # Picture and controls all in the first view, side by side, the picture as large as
+            # the height or the room beside the controls allows.
+            for control in reach + ["first-replies"]:
+                c_left, c_top, c_right, c_bottom = browser.box(control)
+                self.assertLessEqual(c_bottom, height, control)
+                self.assertLessEqual(c_right, width + 0.5, control)
+                self.assertGreaterEqual(c_left, right - 0.5, control)
+            self.assertTrue(abs(bottom - height) < 1.5 or
+                            abs(right - browser.box("run-again")[0]) < 40)
+            self.assertLessEqual(bottom, height + 0.5)
+            submit = browser.script("const r = document.querySelector('#settings "
+                                    "button[type=submit]').getBoundingClientRect();"
+                                    "return r.bottom")
+            self.assertLessEqual(submit, height)
+
+    def test_a_picture_shown_smaller_than_the_screen_keeps_every_lit_pixel(self):
+        # Loops of single dots and one-pixel axes, on a phone showing one device pixel to a CSS
+        # pixel: 390 pixels for 640.
+        case = CASES[0]
+        _, _, picture = self.native(case)
+        browser = self.browser
+        try:
+            browser.emulate(390, 844, True)
+            self.open("served", adapter=case.adapter, speed="max", key_after=case.key_after,
+                      replies=",".join(case.replies))
+            browser.wait_for_end()
+            time.sleep(0.2)
+            left, top, right, bottom = [round(side) for side in browser.box("tube")]
+            shown = browser.screenshot().crop((left, top, right, bottom))
+        finally:
+            browser.stop_emulating()
+        width, height = shown.size
+        source = picture.load()
+        seen = shown.load()
+        lost = []
+        for y in range(picture.height):
+            for x in range(picture.width):
+                if source[x, y] == (0, 0, 0):
+                    continue
+                around_x, around_y = x * width // picture.width, y * height // picture.height
+                if not any(seen[min(max(around_x + dx, 0), width - 1),
+                                min(max(around_y + dy, 0), height - 1)] != (0, 0, 0)
+                           for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                    lost.append((x, y))
+        self.assertEqual(lost, [])
 
 def main():
     global SITE, NATIVE
