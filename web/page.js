@@ -234,12 +234,14 @@
       this.showView();
     },
 
+    shownWidth: 0,  // the picture's size on the page, in CSS pixels
+    shownHeight: 0,
+
     // The view's size in device pixels, or null when the canvas itself shows every pixel.
     viewSize() {
-      const box = tube.getBoundingClientRect();
       const ratio = window.devicePixelRatio || 1;
-      const width = Math.floor(box.width * ratio);
-      const height = Math.floor(box.height * ratio);
+      const width = Math.floor(this.shownWidth * ratio);
+      const height = Math.floor(this.shownHeight * ratio);
       if (width < 1 || height < 1 || (width >= this.width && height >= this.height)) {
         return null;
       }
@@ -294,7 +296,12 @@
       viewCanvas.hidden = false;
     },
   };
-  new ResizeObserver(() => picture.showView()).observe(tube);
+  new ResizeObserver(() => {
+    const box = tube.getBoundingClientRect();
+    picture.shownWidth = box.width;
+    picture.shownHeight = box.height;
+    picture.showView();
+  }).observe(tube);
 
   let current = null;  // the run the page shows
 

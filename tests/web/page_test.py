@@ -671,6 +671,35 @@ class PageTest(unittest.TestCase):
         self.assertIsNone(browser.script("return document.querySelector('link[rel=manifest]')"))
         self.assert_no_errors()
 
+    def test_every_control_is_reached_from_the_keyboard_with_a_visible_focus(self):
+        from selenium.webdriver.common.keys import Keys
+
+        browser = self.browser
+        controls = ["run-again", "save", "adapter", "speed", "key_after", "replies", "Run",
+                    "link"] + ["first reply %d" % n for n in range(6)] + ["console"]
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, replies="12.25,15", speed="max", key_after=10)
+                browser.wait_for_end()
+                reached = []
+                browser.script("document.getElementById('keys').focus()")
+                for _ in range(len(controls)):
+                    browser.type_keys(Keys.TAB)
+                    reached.append(browser.script(
+                        "const e = document.activeElement;"
+                        "const s = getComputedStyle(e);"
+                        "const name = e.id || e.name || e.textContent.trim();"
+                        "const n = [...document.querySelectorAll('#first-replies a')].indexOf(e);"
+                        "return [n >= 0 ? 'first reply ' + n : name,"
+                        "        s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2];"))
+                self.assertEqual([name for name, _ in reached], controls)
+                self.assertEqual([name for name, ringed in reached if not ringed], [])
+                # Enter on a focused button presses it: Run again from the keyboard.
+                browser.script("document.getElementById('run-again').focus();"
+                               "delete document.documentElement.dataset.ended")
+                browser.type_keys(Keys.ENTER)
+                self.assertEqual(browser.wait_for_end(), "0")
+
     def test_axe_core_finds_no_violation_in_any_state(self):
         self.assertIsNotNone(AXE_CORE, "HYPOTROCHOID_AXE_CORE: no axe-core to run")
         with open(AXE_CORE) as file:
