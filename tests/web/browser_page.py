@@ -151,6 +151,15 @@ class Browser:
                            ".getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];",
                            element_id)
 
+    def tap(self, element_id):
+        """A finger's tap at the middle of the element, as a touch screen sends it."""
+        left, top, right, bottom = self.box(element_id)
+        point = {"x": (left + right) / 2, "y": (top + bottom) / 2}
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [point]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchEnd", "touchPoints": []})
+
     def screenshot(self):
         """What the view shows, as an RGB PIL image."""
         from PIL import Image

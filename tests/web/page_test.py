@@ -246,6 +246,34 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(browser.wait_for_end(), "0")
                 self.assert_no_errors()
 
+    def test_on_a_touch_screen_a_tap_brings_the_keyboard_and_stops_the_plot(self):
+        browser = self.browser
+        try:
+            browser.emulate(390, 844, True)
+            for way in self.urls:
+                with self.subTest(page=way):
+                    self.open(way)
+                    browser.wait_for(browser.reading_a_line, what="the first prompt")
+                    browser.script("document.activeElement.blur()")
+                    browser.tap("screen")
+                    # The keyboard's field has the focus, which brings up an on-screen keyboard.
+                    self.assertEqual(browser.script("return document.activeElement.id"), "keys")
+                    browser.script("const keys = document.getElementById('keys');"
+                                   "keys.value = '7.5'; keys.dispatchEvent(new InputEvent("
+                                   "'input', {inputType: 'insertText', data: '7.5'}));"
+                                   "keys.dispatchEvent(new InputEvent('input', "
+                                   "{inputType: 'insertLineBreak'}));")
+                    browser.type_keys("12", enter())
+                    browser.wait_for(lambda: browser.status_line().startswith("Plotting"),
+                                     what="the plot")
+                    browser.tap("screen")
+                    self.assertEqual(browser.wait_for_end(), "0")
+                    self.assertEqual(browser.console_text(),
+                                     FIRST_PROMPT + "7.5\n" + SECOND_PROMPT + "12\n")
+                    self.assert_no_errors()
+        finally:
+            browser.stop_emulating()
+
     def test_a_key_stops_a_plot_whose_replies_came_from_the_link(self):
         for way in self.urls:
             with self.subTest(page=way):
