@@ -5,7 +5,7 @@
 // copy is dropped once the new one has taken over.
 const version = '@HYPOTROCHOID_SITE_VERSION@';
 const kept = 'hypotrochoid-' + version;
-const files = ['./', 'index.html', 'page.css', 'page.js', 'png_file.js', 'hypotrochoid.js',
+const files = ['index.html', 'page.css', 'page.js', 'png_file.js', 'hypotrochoid.js',
   'hypotrochoid.wasm', 'manifest.webmanifest', 'icon-32.png', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', (event) => {
@@ -22,14 +22,15 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
-// The page's own files from the kept copy, whatever the link's parameters; anything else, and
-// a file not kept, from the network.
+// The page's own files from the kept copy, whatever the link's parameters (the folder's own
+// address is the page); anything else, and a file not kept, from the network.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) {
     return;
   }
+  const folder = new URL(request.url).pathname === new URL('./', self.location).pathname;
   event.respondWith(caches.open(kept)
-    .then((cache) => cache.match(request, {ignoreSearch: true}))
+    .then((cache) => cache.match(folder ? 'index.html' : request, {ignoreSearch: true}))
     .then((response) => response || fetch(request)));
 });
