@@ -321,7 +321,6 @@
       this.typedShown = null;
       this.typedReplies = [];
       this.plotted = false;
-      this.batches = 0;
       this.held = false;
       this.waitingForLine = false;
       this.cursorPlace = null;
@@ -481,7 +480,6 @@
         this.plotted = true;
         setStatus('Plotting: any key, or a tap on the picture, stops it');
       }
-      this.batches = batches;
       progressLine.textContent = batchesText(batches);
     }
 
