@@ -90,7 +90,8 @@ endforeach()
 add_custom_command(
   OUTPUT ${_hypotrochoid_page_icons}
   COMMAND ${CMAKE_COMMAND} -E make_directory "${HYPOTROCHOID_SITE}"
-  COMMAND "${HYPOTROCHOID_ICON_MAKER}" "${HYPOTROCHOID_ICON_PICTURE}" ${_hypotrochoid_icon_arguments}
+  COMMAND "${HYPOTROCHOID_ICON_MAKER}" "${HYPOTROCHOID_ICON_PICTURE}"
+          ${_hypotrochoid_icon_arguments}
   DEPENDS "${HYPOTROCHOID_ICON_MAKER}" "${HYPOTROCHOID_ICON_PICTURE}"
   COMMENT "Making the page's icons"
   VERBATIM)

@@ -1,7 +1,8 @@
 # Makes the page's service worker: its template with the site's version, a digest of the files
 # it keeps, written in.
 #
-#   cmake -DTEMPLATE=service_worker.js -DSITE=dir -DOUTPUT=dir/service_worker.js -P service_worker.cmake
+#   cmake -DTEMPLATE=service_worker.js -DSITE=dir -DOUTPUT=dir/service_worker.js \
+#     -P service_worker.cmake
 
 set(digests "")
 foreach(name IN ITEMS index.html page.css page.js png_file.js hypotrochoid.js hypotrochoid.wasm
