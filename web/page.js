@@ -616,7 +616,6 @@
       hideCursorCanvas();
       setStatus(how);
       if (picture.indices) {
-        saveName = fileName(this.takenReplies(), this.chosen.adapter || defaultAdapter);
         screenCanvas.setAttribute('aria-label', "The plotter's screen as the program left it, " +
             screenCanvas.width + ' by ' + screenCanvas.height + ' pixels. ' + how);
       } else {
@@ -654,8 +653,6 @@
     statusLine.textContent = text;
   }
 
-  let saveName = 'hypotrochoid.png';
-
   function start() {
     if (current) {
       current.abandon();
@@ -663,8 +660,6 @@
     delete document.documentElement.dataset.ended;
     const chosen = chosenSettings();
     link.href = linkFor(chosen);
-    saveName = fileName(chosen.replies === '' ? [] : chosen.replies.split(','),
-        chosen.adapter || defaultAdapter);
     current = new Run(chosen);
     current.start();
   }
@@ -774,7 +769,8 @@
     const file = await HypotrochoidPng.encode(width, height, pixels);
     const anchor = document.createElement('a');
     anchor.href = URL.createObjectURL(file);
-    anchor.download = saveName;
+    // Named by the replies taken so far: all of them once the program has read them.
+    anchor.download = fileName(current.takenReplies(), current.chosen.adapter);
     document.body.append(anchor);
     anchor.click();
     anchor.remove();
