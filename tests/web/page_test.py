@@ -674,6 +674,15 @@ class PageTest(unittest.TestCase):
         browser = self.browser
         self.open("served", replies="12.25,15", speed="max", key_after=10)
         browser.wait_for_end()
+        browser.driver.set_script_timeout(30)
+        browser.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "navigator.serviceWorker.ready.then(() => done(true));")
+        # As Chromium judges it: a manifest without errors, and nothing that keeps it from
+        # being installed.
+        self.assertEqual(browser.driver.execute_cdp_cmd("Page.getAppManifest", {})["errors"], [])
+        self.assertEqual(browser.driver.execute_cdp_cmd(
+            "Page.getInstallabilityErrors", {})["installabilityErrors"], [])
         manifest = browser.script(
             "return fetch(document.querySelector('link[rel=manifest]').href)"
             ".then((r) => r.json())")
