@@ -56,9 +56,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   testing_support::MachineRun run{"3\n2\n", {}, testing_support::InputKind::pipe};
-  pick_video_mode();
-  base_colour = 3;
-  pc::_getvideoconfig(&screen_config);
+  set_up_graphics();
 
   std::vector<Sample> samples;
   samples.reserve(static_cast<std::size_t>(seconds) + 2);  // the watcher must not grow the heap
