@@ -22,7 +22,7 @@ struct Radii {
   float rolling_radius;
 };
 
-// a = ((R × height) × 0.5) / ((R + P) − 1.0), kept extended; A is a, B is a / R.
+// a = ((R * height) * 0.5) / ((R + P) - 1.0), kept extended; A is a, B is a / R.
 template <fpu::ArithmeticModel Model>
 Radii radii(float circle_ratio, float pen_position, std::int16_t screen_height) {
   using Extended = typename Model::Extended;
@@ -32,7 +32,7 @@ Radii radii(float circle_ratio, float pen_position, std::int16_t screen_height) 
   return Radii{Model::store_single(scale), Model::store_single(scale / ratio)};
 }
 
-// D = A − B, rounded to double.
+// D = A - B, rounded to double.
 template <fpu::ArithmeticModel Model>
 double centre_distance(const Radii& radii) {
   using Extended = typename Model::Extended;
@@ -54,7 +54,7 @@ struct Dot {
   std::int16_t row;
 };
 
-// One batch: s set back to t × D and its step ds worked out, then dot after dot, each advancing
+// One batch: s set back to t * D and its step ds worked out, then dot after dot, each advancing
 // s and t before it is computed. t is the caller's, carried from batch to batch.
 template <fpu::ArithmeticModel Model>
 class Batch {
