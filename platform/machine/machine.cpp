@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/machine/breaks.h"
-#include "platform/machine/screenshot.h"
+#include "platform/machine/file_replacement.h"
 #include "platform/system/first_break.h"
 
 namespace host {

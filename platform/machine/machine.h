@@ -14,7 +14,7 @@
 #include "platform/machine/host_lines.h"
 #include "platform/machine/monitor.h"
 #include "platform/machine/pace.h"
-#include "platform/machine/screenshots.h"
+#include "platform/machine/screenshot_taker.h"
 #include "platform/machine/settings.h"
 #include "platform/screen/screen.h"
 #include "platform/system/terminal.h"
@@ -69,7 +69,7 @@ class Machine {
   Pace pace_;
   // Made anew at every power-on, in this order, each handed the ones before it.
   std::optional<HostLines> host_lines_;
-  std::optional<Screenshots> screenshots_;
+  std::optional<ScreenshotTaker> screenshots_;
   std::optional<Monitor> monitor_;
   std::optional<GraphicsAdapter> adapter_;
   std::unique_ptr<Console> console_;

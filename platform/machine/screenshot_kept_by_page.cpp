@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/machine/screenshot.h"
+#include "platform/machine/file_replacement.h"
 #include "platform/screen/screen.h"
 
 // clang-format off

@@ -1,4 +1,4 @@
-#include "platform/machine/screenshot.h"
+#include "platform/machine/file_replacement.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/machine/breaks.h"
-#include "platform/machine/screenshot_target.h"
+#include "platform/machine/file_target.h"
 #include "platform/screen/screen.h"
 
 namespace host {
@@ -36,7 +36,7 @@ std::string reason(int error_number) {
 }
 
 // Only a regular file that the user may write is replaced.
-bool replaceable(const ScreenshotTarget& target, std::string& error) {
+bool replaceable(const FileTarget& target, std::string& error) {
   if (!target.exists()) {
     return true;
   }
@@ -158,7 +158,7 @@ bool write_file(int fd, const std::vector<unsigned char>& bytes, std::string& er
 }
 
 // The permissions the picture takes: those of the file it replaces, or those of any new file.
-void set_permissions(int fd, const ScreenshotTarget& target) {
+void set_permissions(int fd, const FileTarget& target) {
   if (target.exists()) {
     const struct stat& status = target.status();
     // Owner first: a change of owner clears permission bits.
@@ -176,7 +176,7 @@ void set_permissions(int fd, const ScreenshotTarget& target) {
 }  // namespace
 
 bool write_screenshot(const Screen& screen, const std::string& path, std::string& error) {
-  ScreenshotTarget target;
+  FileTarget target;
   if (!target.find(path, error) || !replaceable(target, error)) {
     return false;
   }
