@@ -1,22 +1,36 @@
-// Screenshots: the screen as a PNG, one image pixel per screen pixel in the palette's colours.
+// A whole file written under a name the user gave, or nothing written at all: into a temporary
+// file beside the one the name leads to, then renamed over it. For any file the program writes
+// whole to such a name (a screenshot, say).
 #pragma once
 
+#include <span>
 #include <string>
+
+#include "platform/machine/file_target.h"
 
 namespace host {
 
-class Screen;
+class FileReplacement {
+ public:
+  // Finds where `path` leads, as FileTarget does: a symbolic link is followed to the file it
+  // names where the kernel would follow it (never one another user planted in a shared sticky
+  // folder). Only a regular file that the user may write is replaced; a directory, a device, a
+  // FIFO or a socket is left alone. False, with the reason in `error`, when the name leads to
+  // nothing that may be replaced.
+  bool find(const std::string& path, std::string& error);
 
-// Writes the picture whole or not at all: into a temporary file beside the file that `path`
-// names, then renamed over it. A symbolic link is followed to the file it names where the
-// kernel would follow it (never one another user planted in a shared sticky folder); only a
-// regular file that the user may write is replaced, keeping its permissions and, where it can,
-// its owner; a directory, a device, a FIFO or a socket is left alone. False, with the reason in
-// `error`, when nothing was written.
-bool write_screenshot(const Screen& screen, const std::string& path, std::string& error);
+  // After `find`: writes `bytes` as the whole file under the name, keeping the permissions and,
+  // where it can, the owner of the file it replaces. The name is checked again just before it
+  // is taken over, since it may have been given to another file meanwhile. False, with the reason
+  // in `error`, when nothing was written: the name then holds what it held.
+  bool write(std::span<const unsigned char> bytes, std::string& error);
 
-// Removes the temporary file of a screenshot that is being written, if there is one. Safe in a
+ private:
+  FileTarget target_;
+};
+
+// Removes the temporary file of a replacement that is being written, if there is one. Safe in a
 // signal handler.
-void remove_unfinished_screenshot() noexcept;
+void remove_unfinished_replacement() noexcept;
 
 }  // namespace host

@@ -38,9 +38,9 @@ class Machine {
   Pace& pace() { return pace_; }
   Monitor& monitor() { return *monitor_; }
 
-  // Writes the screen to the screenshot file, if one is set and a graphics mode is. A break that
-  // came meanwhile then ends the run, the picture saved as it stood.
-  void take_screenshot();
+  // Writes the screen to the screenshot file, if one is set and a graphics mode is; then, if a
+  // break came meanwhile, ends the run, the picture saved as it stood.
+  void take_screenshot_then_end_on_break();
 
   // Ends the run with `status`: writes out the console's buffer, keeps a fault's picture (its
   // report `fault_report`) in view until it is dismissed, puts the terminal back, writes the

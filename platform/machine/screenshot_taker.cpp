@@ -1,7 +1,7 @@
 #include "platform/machine/screenshot_taker.h"
 
-#include "platform/machine/file_replacement.h"
 #include "platform/machine/host_lines.h"
+#include "platform/machine/screenshot_writer.h"
 #include "platform/screen/screen.h"
 
 namespace host {
