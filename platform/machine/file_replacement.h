@@ -1,6 +1,7 @@
 // A whole file written under a name the user gave, or nothing written at all: into a temporary
 // file beside the one the name leads to, then renamed over it. For any file the program writes
-// whole to such a name (a screenshot, say).
+// whole to such a name (a screenshot, say). One is written at a time: a break's clean-up knows
+// of one temporary file, the one being written now.
 #pragma once
 
 #include <span>
