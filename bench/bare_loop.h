@@ -1,6 +1,6 @@
 // The plot's arithmetic alone, as a yardstick for the real path: the plotter's own arithmetic of
-// the dots, on the build's floating-point model, and nothing else: no fault checks, no screen,
-// no key test.
+// the dots (plotter/curve_arithmetic.h), on the build's floating-point model, and nothing else:
+// no service calls (so nothing settles what the arithmetic raises), no screen, no key test.
 #pragma once
 
 #include <cstdint>
