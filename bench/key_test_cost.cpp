@@ -29,8 +29,6 @@
 
 #include "platform/displays/display.h"
 #include "platform/machine/machine.h"
-#include "platform/services/fpu.h"
-#include "platform/services/graphics.h"
 #include "platform/services/graphics_state.h"
 #include "platform/services/run_start.h"
 #include "plotter/driver.h"
@@ -203,9 +201,7 @@ void start_machine(std::unique_ptr<host::Display> display, int input, int output
   settings.key_after = key_after;
   settings.speed = 0;  // flat out
   runtime::start_run(settings, std::move(display), host::StandardStreams{input, output, output});
-  pick_video_mode();
-  base_colour = 3;
-  pc::_getvideoconfig(&screen_config);
+  set_up_graphics();
 }
 
 double rate_of(std::int64_t start_ns, std::int64_t end_ns) {

@@ -14,7 +14,7 @@
 #include "platform/machine/graphics_adapter.h"
 #include "platform/machine/host_lines.h"
 #include "platform/machine/monitor.h"
-#include "platform/machine/screenshots.h"
+#include "platform/machine/screenshot_taker.h"
 #include "platform/screen/screen.h"
 #include "platform/system/terminal.h"
 #include "tests/file_bytes.h"
@@ -91,7 +91,7 @@ TEST(Screenshots, AFileThatCannotBeWrittenIsReportedOnceARun) {
   const int error = testing_support::memory_file("error");
   host::HostLines lines{terminal, error, false};
   // A directory is never replaced.
-  host::Screenshots screenshots{*screen, directory, lines};
+  host::ScreenshotTaker screenshots{*screen, directory, lines};
 
   screenshots.take();
   EXPECT_EQ(testing_support::read_whole(error), "") << "nothing is written in the text mode";

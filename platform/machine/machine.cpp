@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/machine/breaks.h"
-#include "platform/machine/screenshot.h"
+#include "platform/machine/file_replacement.h"
 #include "platform/system/first_break.h"
 
 namespace host {
@@ -62,7 +62,7 @@ void Machine::start(const Settings& settings, const StandardStreams& streams) {
   host_lines_.emplace(terminal_, streams.error, is_terminal(streams.error));
   screenshots_.emplace(screen_, settings.screenshot, *host_lines_);
   break_picture_saved = false;
-  install_break_handlers(BreakCleanUp{&terminal_, remove_unfinished_screenshot});
+  install_break_handlers(BreakCleanUp{&terminal_, remove_unfinished_replacement});
   set_stuck_break_line(streams.error,
                        settings.screenshot.empty()
                            ? std::string{}
@@ -100,7 +100,7 @@ void Machine::power_on(const Settings& settings, std::unique_ptr<Display> displa
   attach(std::move(display));
 }
 
-void Machine::take_screenshot() {
+void Machine::take_screenshot_then_end_on_break() {
   screenshots_->take();
   if (first_break() != 0) {
     end_run_on_break(true);
@@ -110,7 +110,7 @@ void Machine::take_screenshot() {
 void Machine::power_off(int status, std::string_view fault_report) {
   console_->output().flush();
   if (screen_.graphics()) {
-    take_screenshot();
+    take_screenshot_then_end_on_break();
     if (!fault_report.empty() && console_->can_hold()) {
       console_->hold();
     }
