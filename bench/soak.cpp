@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "usage: soak [SECONDS >= 2]\n");
     return 2;
   }
-  testing_support::MachineRun run{"3\n2\n", {}, testing_support::InputKind::pipe};
+  testing_support::MachineRun run{"3\n2\n", {}, host::InputKind::pipe};
   pick_video_mode();
   base_colour = 3;
   pc::_getvideoconfig(&screen_config);

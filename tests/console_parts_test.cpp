@@ -27,6 +27,8 @@
 
 namespace {
 
+using host::InputKind;
+
 // A display whose keys the test types, and which counts what it was told.
 class FakeDisplay final : public host::Display {
  public:
@@ -71,20 +73,19 @@ class FakeDisplay final : public host::Display {
   std::deque<int> keys_;
 };
 
-enum class Input { file, pipe, null_device };
-
-// A console for a fake display, with standard input as asked holding `bytes`.
+// A console for a fake display, with standard input as asked holding `bytes` (a device:
+// /dev/null).
 class ConsoleBench {
  public:
-  ConsoleBench(bool display_keyboard, Input input, const std::string& bytes,
+  ConsoleBench(bool display_keyboard, InputKind input, const std::string& bytes,
                std::optional<std::uint64_t> key_after = std::nullopt) {
     switch (input) {
-      case Input::file:
+      case InputKind::file:
         input_ = testing_support::memory_file("input");
         testing_support::write_all(input_, bytes);
         lseek(input_, 0, SEEK_SET);
         break;
-      case Input::pipe: {
+      case InputKind::pipe: {
         int ends[2];
         EXPECT_EQ(pipe(ends), 0);
         input_ = ends[0];
@@ -92,8 +93,12 @@ class ConsoleBench {
         testing_support::write_all(writer_, bytes);
         break;
       }
-      case Input::null_device:
+      case InputKind::device:
         input_ = open("/dev/null", O_RDONLY);
+        break;
+      case InputKind::closed:
+      case InputKind::terminal:
+        ADD_FAILURE() << "a bench reads a file, a pipe or /dev/null";
         break;
     }
     output_ = testing_support::memory_file("output");
@@ -163,7 +168,7 @@ class ConsoleBench {
 struct TypistCase {
   const char* name;
   bool display_keyboard;
-  Input input;
+  InputKind input;
   bool typed_on_display;  // the replies come from the display's keys, not the stream
   bool can_hold;
 };
@@ -175,7 +180,7 @@ TEST_P(WhoTypes, IsDecidedByTheDisplaysKeyboardAndTheInput) {
   ConsoleBench bench{c.display_keyboard, c.input, "7\n"};
   bench.display().type("5\r");
   EXPECT_EQ(bench.read_line(),
-            c.typed_on_display ? "5" : (c.input == Input::null_device ? "" : "7"));
+            c.typed_on_display ? "5" : (c.input == InputKind::device ? "" : "7"));
   EXPECT_EQ(bench.told.lines_typed_here > 0, c.typed_on_display);
   EXPECT_EQ(bench.told.lines_from_stream > 0, !c.typed_on_display);
   EXPECT_EQ(bench.console().can_hold(), c.can_hold);
@@ -183,16 +188,16 @@ TEST_P(WhoTypes, IsDecidedByTheDisplaysKeyboardAndTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WhoTypes,
-    testing::Values(TypistCase{"display_keys_null_input", true, Input::null_device, true, true},
-                    TypistCase{"display_keys_file", true, Input::file, false, false},
-                    TypistCase{"display_keys_pipe", true, Input::pipe, false, false},
-                    TypistCase{"no_display_keys_file", false, Input::file, false, false},
-                    TypistCase{"no_display_keys_null_input", false, Input::null_device, false,
+    testing::Values(TypistCase{"display_keys_null_input", true, InputKind::device, true, true},
+                    TypistCase{"display_keys_file", true, InputKind::file, false, false},
+                    TypistCase{"display_keys_pipe", true, InputKind::pipe, false, false},
+                    TypistCase{"no_display_keys_file", false, InputKind::file, false, false},
+                    TypistCase{"no_display_keys_null_input", false, InputKind::device, false,
                                false}),
     [](const testing::TestParamInfo<TypistCase>& info) { return std::string{info.param.name}; });
 
 TEST(KeyTest, AKeyOnTheDisplayStaysUntilTheLineEditorReadsItFirst) {
-  ConsoleBench bench{true, Input::null_device, ""};
+  ConsoleBench bench{true, InputKind::device, ""};
   EXPECT_FALSE(bench.console().key_waiting());
   bench.display().type("q");
   EXPECT_TRUE(bench.console().key_waiting());
@@ -205,7 +210,7 @@ TEST(KeyTest, AKeyOnTheDisplayStaysUntilTheLineEditorReadsItFirst) {
 
 // With the replies from a file or a pipe, whoever watches the display stops the plot with a key
 // on it, and so does input beyond the replies.
-class KeysBeyondTheReplies : public testing::TestWithParam<Input> {};
+class KeysBeyondTheReplies : public testing::TestWithParam<InputKind> {};
 
 TEST_P(KeysBeyondTheReplies, AKeyOnTheDisplayCounts) {
   ConsoleBench bench{true, GetParam(), "3\n"};
@@ -226,13 +231,14 @@ TEST_P(KeysBeyondTheReplies, InputBeyondThemCounts) {
   EXPECT_TRUE(bench.console().key_waiting());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeysBeyondTheReplies, testing::Values(Input::file, Input::pipe),
-                         [](const testing::TestParamInfo<Input>& info) {
-                           return std::string{info.param == Input::file ? "file" : "pipe"};
+INSTANTIATE_TEST_SUITE_P(Table, KeysBeyondTheReplies,
+                         testing::Values(InputKind::file, InputKind::pipe),
+                         [](const testing::TestParamInfo<InputKind>& info) {
+                           return std::string{testing_support::input_kind_name(info.param)};
                          });
 
 TEST(KeyTest, AScriptedKeyComesAfterItsTestsWhoeverTypesTheReplies) {
-  ConsoleBench bench{true, Input::null_device, "", 2};
+  ConsoleBench bench{true, InputKind::device, "", 2};
   bench.display().type("q");
   EXPECT_FALSE(bench.console().key_waiting());
   EXPECT_FALSE(bench.console().key_waiting());
@@ -246,7 +252,7 @@ TEST(KeyTest, AScriptedKeyComesAfterItsTestsWhoeverTypesTheReplies) {
 struct NoKeyCase {
   const char* name;
   bool display_keyboard;
-  Input input;
+  InputKind input;
   bool stream_ended;  // a pipe's writer gone (a file is at its end once read)
   std::optional<std::uint64_t> key_after;
   bool said;
@@ -257,7 +263,7 @@ class NoKeyCanCome : public testing::TestWithParam<NoKeyCase> {};
 TEST_P(NoKeyCanCome, IsSaidOnce) {
   const NoKeyCase& c = GetParam();
   ConsoleBench bench{c.display_keyboard, c.input, "3\n", c.key_after};
-  if (c.input != Input::null_device) {
+  if (c.input != InputKind::device) {
     EXPECT_EQ(bench.read_line(), "3");
   }
   if (c.stream_ended) {
@@ -276,13 +282,14 @@ TEST_P(NoKeyCanCome, IsSaidOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NoKeyCanCome,
-    testing::Values(NoKeyCase{"null_input", false, Input::null_device, false, {}, true},
-                    NoKeyCase{"pipe_ended", false, Input::pipe, true, {}, true},
-                    NoKeyCase{"pipe_open", false, Input::pipe, false, {}, false},
-                    NoKeyCase{"file_may_grow", false, Input::file, false, {}, false},
-                    NoKeyCase{"display_keys", true, Input::null_device, false, {}, false},
-                    NoKeyCase{"display_keys_and_pipe_ended", true, Input::pipe, true, {}, false},
-                    NoKeyCase{"scripted_key", false, Input::null_device, false, 5, false}),
+    testing::Values(NoKeyCase{"null_input", false, InputKind::device, false, {}, true},
+                    NoKeyCase{"pipe_ended", false, InputKind::pipe, true, {}, true},
+                    NoKeyCase{"pipe_open", false, InputKind::pipe, false, {}, false},
+                    NoKeyCase{"file_may_grow", false, InputKind::file, false, {}, false},
+                    NoKeyCase{"display_keys", true, InputKind::device, false, {}, false},
+                    NoKeyCase{
+                        "display_keys_and_pipe_ended", true, InputKind::pipe, true, {}, false},
+                    NoKeyCase{"scripted_key", false, InputKind::device, false, 5, false}),
     [](const testing::TestParamInfo<NoKeyCase>& info) { return std::string{info.param.name}; });
 
 struct EditCase {
