@@ -16,6 +16,7 @@
 
 #include "platform/displays/display.h"
 #include "platform/machine/console/console.h"
+#include "platform/machine/console/console_wiring.h"
 #include "platform/machine/console/display_keyboard.h"
 #include "platform/machine/console/line_editor.h"
 #include "platform/machine/host_lines.h"
@@ -27,7 +28,131 @@
 
 namespace {
 
+using host::ConsoleSources;
+using host::ConsoleWiring;
+using host::Holder;
 using host::InputKind;
+using host::Typist;
+
+// --- the wiring: from the sources at hand to who types, what the key test asks, who holds ---
+
+struct WiringCase {
+  const char* name;
+  ConsoleSources sources;
+  ConsoleWiring wiring;
+};
+
+void PrintTo(const WiringCase& c, std::ostream* os) {
+  const ConsoleSources& s = c.sources;
+  *os << c.name << ": input " << testing_support::input_kind_name(s.input)
+      << (s.display_keyboard ? ", display keyboard" : "")
+      << (s.picture_shown ? ", picture shown" : "")
+      << (s.picture_terminal ? ", picture terminal" : "") << (s.scripted_key ? ", scripted" : "");
+}
+
+std::string described(const ConsoleWiring& w) {
+  static constexpr const char* typists[] = {"display", "terminal", "standard input"};
+  static constexpr const char* holders[] = {"nobody", "display", "terminal"};
+  std::string keys;
+  for (const auto& [asked, name] :
+       {std::pair{w.key_test.scripted, " scripted"}, std::pair{w.key_test.display, " display"},
+        std::pair{w.key_test.terminal, " terminal"}, std::pair{w.key_test.input, " input"}}) {
+    keys += asked ? name : "";
+  }
+  return std::string{"typed on "} + typists[static_cast<int>(w.typist)] + ", key test asks" +
+         (keys.empty() ? " none" : keys) + ", held by " + holders[static_cast<int>(w.holder)] +
+         (w.terminal_beside_display ? ", terminal beside the display" : "");
+}
+
+class Wiring : public testing::TestWithParam<WiringCase> {};
+
+TEST_P(Wiring, IsChosenFromTheSourcesAtHand) {
+  const WiringCase& c = GetParam();
+  EXPECT_EQ(described(host::wire_console(c.sources)), described(c.wiring));
+}
+
+constexpr bool keys = true;  // the display has a keyboard
+constexpr bool shown = true;
+constexpr bool terminal = true;  // a terminal that shows the picture gives keys
+constexpr bool scripted = true;
+
+// Abbreviations for the rows: display keyboard, picture shown, picture terminal, scripted key.
+ConsoleSources from(InputKind input, bool display_keyboard, bool picture_shown,
+                    bool picture_terminal, bool scripted_key) {
+  return {input, display_keyboard, picture_shown, picture_terminal, scripted_key};
+}
+
+// Each row names only the choices it sets; the rest are off.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+INSTANTIATE_TEST_SUITE_P(
+    Table, Wiring,
+    testing::Values(
+        // A window: its keyboard types the replies unless they come from a file or a pipe (a
+        // program started from a desktop's menu has /dev/null or nothing for its input).
+        WiringCase{"window_from_a_desktop_menu",
+                   from(InputKind::device, keys, shown, false, false),
+                   {Typist::display, {.display = true}, Holder::display, false}},
+        WiringCase{"window_with_input_closed",
+                   from(InputKind::closed, keys, shown, false, false),
+                   {Typist::display, {.display = true}, Holder::display, false}},
+        WiringCase{"window_from_a_terminal",
+                   from(InputKind::terminal, keys, shown, false, false),
+                   {Typist::display, {.display = true}, Holder::display, true}},
+        WiringCase{
+            "window_replies_from_a_file",
+            from(InputKind::file, keys, shown, false, false),
+            {Typist::standard_input, {.display = true, .input = true}, Holder::nobody, false}},
+        WiringCase{
+            "window_replies_from_a_pipe",
+            from(InputKind::pipe, keys, shown, false, false),
+            {Typist::standard_input, {.display = true, .input = true}, Holder::nobody, false}},
+        WiringCase{"window_scripted_key",
+                   from(InputKind::device, keys, shown, false, scripted),
+                   {Typist::display, {.scripted = true}, Holder::display, false}},
+        // The terminal display: the terminal that shows the picture types the replies, as a
+        // window would, and its keys stop the plot besides input beyond replies from a stream.
+        WiringCase{"terminal_display_from_its_terminal",
+                   from(InputKind::terminal, false, shown, terminal, false),
+                   {Typist::terminal, {.terminal = true}, Holder::terminal, false}},
+        WiringCase{"terminal_display_input_on_dev_null",
+                   from(InputKind::device, false, shown, terminal, false),
+                   {Typist::terminal, {.terminal = true}, Holder::terminal, false}},
+        WiringCase{
+            "terminal_display_replies_from_a_file",
+            from(InputKind::file, false, shown, terminal, false),
+            {Typist::standard_input, {.terminal = true, .input = true}, Holder::nobody, false}},
+        WiringCase{
+            "terminal_display_replies_from_a_pipe",
+            from(InputKind::pipe, false, shown, terminal, false),
+            {Typist::standard_input, {.terminal = true, .input = true}, Holder::nobody, false}},
+        WiringCase{"terminal_display_scripted_key",
+                   from(InputKind::terminal, false, shown, terminal, scripted),
+                   {Typist::terminal, {.scripted = true}, Holder::terminal, false}},
+        // Nothing shows the picture: standard input is all there is, and nobody holds it. A pipe
+        // is then the only keyboard: closed, no key can come.
+        WiringCase{"none_from_a_terminal",
+                   from(InputKind::terminal, false, false, false, false),
+                   {Typist::terminal, {.terminal = true}, Holder::nobody, false}},
+        WiringCase{"none_replies_from_a_file",
+                   from(InputKind::file, false, false, false, false),
+                   {Typist::standard_input, {.input = true}, Holder::nobody, false}},
+        WiringCase{"none_replies_from_a_pipe",
+                   from(InputKind::pipe, false, false, false, false),
+                   {Typist::standard_input, {.input = true}, Holder::nobody, false}},
+        WiringCase{"none_input_on_dev_null",
+                   from(InputKind::device, false, false, false, false),
+                   {Typist::standard_input, {}, Holder::nobody, false}},
+        WiringCase{"none_input_closed",
+                   from(InputKind::closed, false, false, false, false),
+                   {Typist::standard_input, {}, Holder::nobody, false}},
+        WiringCase{"none_scripted_key",
+                   from(InputKind::file, false, false, false, scripted),
+                   {Typist::standard_input, {.scripted = true}, Holder::nobody, false}}),
+    [](const testing::TestParamInfo<WiringCase>& info) { return std::string{info.param.name}; });
+#pragma GCC diagnostic pop
+
+// --- the console made as wired ---
 
 // A display whose keys the test types, and which counts what it was told.
 class FakeDisplay final : public host::Display {
