@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         WiringCase{"terminal_display_scripted_key",
                    from(InputKind::terminal, false, shown, terminal, scripted),
                    {Typist::terminal, {.scripted = true}, Holder::terminal, false}},
-        // Nothing shows the picture: standard input is all there is, and nobody holds it. A pipe
-        // is then the only keyboard: closed, no key can come.
+        // Nothing shows the picture: standard input is all there is, and nobody holds it. A file
+        // or a pipe is then the only keyboard: read to its end, or closed, no key can come.
         WiringCase{"none_from_a_terminal",
                    from(InputKind::terminal, false, false, false, false),
                    {Typist::terminal, {.terminal = true}, Holder::nobody, false}},
@@ -378,7 +378,7 @@ struct NoKeyCase {
   const char* name;
   bool display_keyboard;
   InputKind input;
-  bool stream_ended;  // a pipe's writer gone (a file is at its end once read)
+  bool stream_ended;  // a pipe's writer gone (a file is at its end once read to it)
   std::optional<std::uint64_t> key_after;
   bool said;
 };
@@ -407,14 +407,16 @@ TEST_P(NoKeyCanCome, IsSaidOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NoKeyCanCome,
-    testing::Values(NoKeyCase{"null_input", false, InputKind::device, false, {}, true},
-                    NoKeyCase{"pipe_ended", false, InputKind::pipe, true, {}, true},
-                    NoKeyCase{"pipe_open", false, InputKind::pipe, false, {}, false},
-                    NoKeyCase{"file_may_grow", false, InputKind::file, false, {}, false},
-                    NoKeyCase{"display_keys", true, InputKind::device, false, {}, false},
-                    NoKeyCase{
-                        "display_keys_and_pipe_ended", true, InputKind::pipe, true, {}, false},
-                    NoKeyCase{"scripted_key", false, InputKind::device, false, 5, false}),
+    testing::Values(
+        NoKeyCase{"null_input", false, InputKind::device, false, {}, true},
+        NoKeyCase{"pipe_ended", false, InputKind::pipe, true, {}, true},
+        NoKeyCase{"pipe_open", false, InputKind::pipe, false, {}, false},
+        NoKeyCase{"file_read_to_its_end", false, InputKind::file, false, {}, true},
+        NoKeyCase{"display_keys", true, InputKind::device, false, {}, false},
+        NoKeyCase{"display_keys_and_pipe_ended", true, InputKind::pipe, true, {}, false},
+        NoKeyCase{"display_keys_and_file_read_to_its_end", true, InputKind::file, false, {}, false},
+        NoKeyCase{"scripted_key_and_file_read_to_its_end", false, InputKind::file, false, 3, false},
+        NoKeyCase{"scripted_key", false, InputKind::device, false, 5, false}),
     [](const testing::TestParamInfo<NoKeyCase>& info) { return std::string{info.param.name}; });
 
 struct EditCase {

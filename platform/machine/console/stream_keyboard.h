@@ -1,6 +1,7 @@
 // Standard input as the keyboard, when it is a file or a pipe: a key is input beyond what the
 // console has read in. A file cannot be waited on, so it is asked while waiting. While the
-// stream is at its end (a pipe whose writers have gone) no key can come.
+// stream is at its end (a pipe whose writers have gone, a file read to its end) no key can come;
+// a file written to later gives its key all the same.
 #pragma once
 
 #include "platform/machine/console/keyboard.h"
