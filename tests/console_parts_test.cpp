@@ -71,18 +71,7 @@ TEST_P(Wiring, IsChosenFromTheSourcesAtHand) {
   EXPECT_EQ(described(host::wire_console(c.sources)), described(c.wiring));
 }
 
-constexpr bool keys = true;  // the display has a keyboard
-constexpr bool shown = true;
-constexpr bool terminal = true;  // a terminal that shows the picture gives keys
-constexpr bool scripted = true;
-
-// Abbreviations for the rows: display keyboard, picture shown, picture terminal, scripted key.
-ConsoleSources from(InputKind input, bool display_keyboard, bool picture_shown,
-                    bool picture_terminal, bool scripted_key) {
-  return {input, display_keyboard, picture_shown, picture_terminal, scripted_key};
-}
-
-// Each row names only the choices it sets; the rest are off.
+// Each row names only the sources and choices it sets; the rest are off.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 INSTANTIATE_TEST_SUITE_P(
@@ -91,64 +80,105 @@ INSTANTIATE_TEST_SUITE_P(
         // A window: its keyboard types the replies unless they come from a file or a pipe (a
         // program started from a desktop's menu has /dev/null or nothing for its input).
         WiringCase{"window_from_a_desktop_menu",
-                   from(InputKind::device, keys, shown, false, false),
-                   {Typist::display, {.display = true}, Holder::display, false}},
+                   ConsoleSources{
+                       .input = InputKind::device, .display_keyboard = true, .picture_shown = true},
+                   ConsoleWiring{.typist = Typist::display,
+                                 .key_test = {.display = true},
+                                 .holder = Holder::display}},
         WiringCase{"window_with_input_closed",
-                   from(InputKind::closed, keys, shown, false, false),
-                   {Typist::display, {.display = true}, Holder::display, false}},
-        WiringCase{"window_from_a_terminal",
-                   from(InputKind::terminal, keys, shown, false, false),
-                   {Typist::display, {.display = true}, Holder::display, true}},
+                   ConsoleSources{
+                       .input = InputKind::closed, .display_keyboard = true, .picture_shown = true},
+                   ConsoleWiring{.typist = Typist::display,
+                                 .key_test = {.display = true},
+                                 .holder = Holder::display}},
         WiringCase{
-            "window_replies_from_a_file",
-            from(InputKind::file, keys, shown, false, false),
-            {Typist::standard_input, {.display = true, .input = true}, Holder::nobody, false}},
-        WiringCase{
-            "window_replies_from_a_pipe",
-            from(InputKind::pipe, keys, shown, false, false),
-            {Typist::standard_input, {.display = true, .input = true}, Holder::nobody, false}},
+            "window_from_a_terminal",
+            ConsoleSources{
+                .input = InputKind::terminal, .display_keyboard = true, .picture_shown = true},
+            ConsoleWiring{.typist = Typist::display,
+                          .key_test = {.display = true},
+                          .holder = Holder::display,
+                          .terminal_beside_display = true}},
+        WiringCase{"window_replies_from_a_file",
+                   ConsoleSources{
+                       .input = InputKind::file, .display_keyboard = true, .picture_shown = true},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.display = true, .input = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"window_replies_from_a_pipe",
+                   ConsoleSources{
+                       .input = InputKind::pipe, .display_keyboard = true, .picture_shown = true},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.display = true, .input = true},
+                                 .holder = Holder::nobody}},
         WiringCase{"window_scripted_key",
-                   from(InputKind::device, keys, shown, false, scripted),
-                   {Typist::display, {.scripted = true}, Holder::display, false}},
+                   ConsoleSources{.input = InputKind::device,
+                                  .display_keyboard = true,
+                                  .picture_shown = true,
+                                  .scripted_key = true},
+                   ConsoleWiring{.typist = Typist::display,
+                                 .key_test = {.scripted = true},
+                                 .holder = Holder::display}},
         // The terminal display: the terminal that shows the picture types the replies, as a
         // window would, and its keys stop the plot besides input beyond replies from a stream.
-        WiringCase{"terminal_display_from_its_terminal",
-                   from(InputKind::terminal, false, shown, terminal, false),
-                   {Typist::terminal, {.terminal = true}, Holder::terminal, false}},
+        WiringCase{
+            "terminal_display_from_its_terminal",
+            ConsoleSources{
+                .input = InputKind::terminal, .picture_shown = true, .picture_terminal = true},
+            ConsoleWiring{.typist = Typist::terminal,
+                          .key_test = {.terminal = true},
+                          .holder = Holder::terminal}},
         WiringCase{"terminal_display_input_on_dev_null",
-                   from(InputKind::device, false, shown, terminal, false),
-                   {Typist::terminal, {.terminal = true}, Holder::terminal, false}},
-        WiringCase{
-            "terminal_display_replies_from_a_file",
-            from(InputKind::file, false, shown, terminal, false),
-            {Typist::standard_input, {.terminal = true, .input = true}, Holder::nobody, false}},
-        WiringCase{
-            "terminal_display_replies_from_a_pipe",
-            from(InputKind::pipe, false, shown, terminal, false),
-            {Typist::standard_input, {.terminal = true, .input = true}, Holder::nobody, false}},
+                   ConsoleSources{
+                       .input = InputKind::device, .picture_shown = true, .picture_terminal = true},
+                   ConsoleWiring{.typist = Typist::terminal,
+                                 .key_test = {.terminal = true},
+                                 .holder = Holder::terminal}},
+        WiringCase{"terminal_display_replies_from_a_file",
+                   ConsoleSources{
+                       .input = InputKind::file, .picture_shown = true, .picture_terminal = true},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.terminal = true, .input = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"terminal_display_replies_from_a_pipe",
+                   ConsoleSources{
+                       .input = InputKind::pipe, .picture_shown = true, .picture_terminal = true},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.terminal = true, .input = true},
+                                 .holder = Holder::nobody}},
         WiringCase{"terminal_display_scripted_key",
-                   from(InputKind::terminal, false, shown, terminal, scripted),
-                   {Typist::terminal, {.scripted = true}, Holder::terminal, false}},
+                   ConsoleSources{.input = InputKind::terminal,
+                                  .picture_shown = true,
+                                  .picture_terminal = true,
+                                  .scripted_key = true},
+                   ConsoleWiring{.typist = Typist::terminal,
+                                 .key_test = {.scripted = true},
+                                 .holder = Holder::terminal}},
         // Nothing shows the picture: standard input is all there is, and nobody holds it. A file
         // or a pipe is then the only keyboard: read to its end, or closed, no key can come.
-        WiringCase{"none_from_a_terminal",
-                   from(InputKind::terminal, false, false, false, false),
-                   {Typist::terminal, {.terminal = true}, Holder::nobody, false}},
-        WiringCase{"none_replies_from_a_file",
-                   from(InputKind::file, false, false, false, false),
-                   {Typist::standard_input, {.input = true}, Holder::nobody, false}},
-        WiringCase{"none_replies_from_a_pipe",
-                   from(InputKind::pipe, false, false, false, false),
-                   {Typist::standard_input, {.input = true}, Holder::nobody, false}},
-        WiringCase{"none_input_on_dev_null",
-                   from(InputKind::device, false, false, false, false),
-                   {Typist::standard_input, {}, Holder::nobody, false}},
-        WiringCase{"none_input_closed",
-                   from(InputKind::closed, false, false, false, false),
-                   {Typist::standard_input, {}, Holder::nobody, false}},
+        WiringCase{"none_from_a_terminal", ConsoleSources{.input = InputKind::terminal},
+                   ConsoleWiring{.typist = Typist::terminal,
+                                 .key_test = {.terminal = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"none_replies_from_a_file", ConsoleSources{.input = InputKind::file},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.input = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"none_replies_from_a_pipe", ConsoleSources{.input = InputKind::pipe},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.input = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"none_input_on_dev_null", ConsoleSources{.input = InputKind::device},
+                   ConsoleWiring{
+                       .typist = Typist::standard_input, .key_test = {}, .holder = Holder::nobody}},
+        WiringCase{"none_input_closed", ConsoleSources{.input = InputKind::closed},
+                   ConsoleWiring{
+                       .typist = Typist::standard_input, .key_test = {}, .holder = Holder::nobody}},
         WiringCase{"none_scripted_key",
-                   from(InputKind::file, false, false, false, scripted),
-                   {Typist::standard_input, {.scripted = true}, Holder::nobody, false}}),
+                   ConsoleSources{.input = InputKind::file, .scripted_key = true},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.scripted = true},
+                                 .holder = Holder::nobody}}),
     [](const testing::TestParamInfo<WiringCase>& info) { return std::string{info.param.name}; });
 #pragma GCC diagnostic pop
 
