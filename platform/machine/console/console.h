@@ -57,7 +57,7 @@ class Console {
   HostLines& host_lines_;
   bool said_no_key_comes_ = false;
   StandardOutput output_;
-  // There when the display has one, whoever types the replies: it may dismiss a held picture.
+  // There when the display has a keyboard, whoever types the replies.
   std::optional<DisplayKeyboard> display_keyboard_;
   std::unique_ptr<LineSource> lines_;
   std::optional<StandardInput> input_;
