@@ -20,9 +20,8 @@ void plot(benchmark::State& state, const std::string& replies, host::Adapter ada
   std::int64_t dots = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    testing_support::MachineRun run{replies,
-                                    testing_support::with_key_after(batches_per_run, adapter),
-                                    testing_support::InputKind::pipe};
+    testing_support::MachineRun run{
+        replies, testing_support::with_key_after(batches_per_run, adapter), host::InputKind::pipe};
     set_up_graphics();
     state.ResumeTiming();
     draw_hypotrochoid();

@@ -16,6 +16,7 @@
 
 #include "platform/displays/display.h"
 #include "platform/machine/console/console.h"
+#include "platform/machine/console/console_wiring.h"
 #include "platform/machine/console/display_keyboard.h"
 #include "platform/machine/console/line_editor.h"
 #include "platform/machine/host_lines.h"
@@ -26,6 +27,162 @@
 #include "tests/machine_fixture.h"
 
 namespace {
+
+using host::ConsoleSources;
+using host::ConsoleWiring;
+using host::Holder;
+using host::InputKind;
+using host::Typist;
+
+// --- the wiring: from the sources at hand to who types, what the key test asks, who holds ---
+
+struct WiringCase {
+  const char* name;
+  ConsoleSources sources;
+  ConsoleWiring wiring;
+};
+
+void PrintTo(const WiringCase& c, std::ostream* os) {
+  const ConsoleSources& s = c.sources;
+  *os << c.name << ": input " << testing_support::input_kind_name(s.input)
+      << (s.display_keyboard ? ", display keyboard" : "")
+      << (s.picture_shown ? ", picture shown" : "")
+      << (s.picture_terminal ? ", picture terminal" : "") << (s.scripted_key ? ", scripted" : "");
+}
+
+std::string described(const ConsoleWiring& w) {
+  static constexpr const char* typists[] = {"display", "terminal", "standard input"};
+  static constexpr const char* holders[] = {"nobody", "display", "terminal"};
+  std::string keys;
+  for (const auto& [asked, name] :
+       {std::pair{w.key_test.scripted, " scripted"}, std::pair{w.key_test.display, " display"},
+        std::pair{w.key_test.terminal, " terminal"}, std::pair{w.key_test.input, " input"}}) {
+    keys += asked ? name : "";
+  }
+  return std::string{"typed on "} + typists[static_cast<int>(w.typist)] + ", key test asks" +
+         (keys.empty() ? " none" : keys) + ", held by " + holders[static_cast<int>(w.holder)] +
+         (w.terminal_beside_display ? ", terminal beside the display" : "");
+}
+
+class Wiring : public testing::TestWithParam<WiringCase> {};
+
+TEST_P(Wiring, IsChosenFromTheSourcesAtHand) {
+  const WiringCase& c = GetParam();
+  EXPECT_EQ(described(host::wire_console(c.sources)), described(c.wiring));
+}
+
+// Each row names only the sources and choices it sets; the rest are off.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+INSTANTIATE_TEST_SUITE_P(
+    Table, Wiring,
+    testing::Values(
+        // A window: its keyboard types the replies unless they come from a file or a pipe (a
+        // program started from a desktop's menu has /dev/null or nothing for its input).
+        WiringCase{"window_from_a_desktop_menu",
+                   ConsoleSources{
+                       .input = InputKind::device, .display_keyboard = true, .picture_shown = true},
+                   ConsoleWiring{.typist = Typist::display,
+                                 .key_test = {.display = true},
+                                 .holder = Holder::display}},
+        WiringCase{"window_with_input_closed",
+                   ConsoleSources{
+                       .input = InputKind::closed, .display_keyboard = true, .picture_shown = true},
+                   ConsoleWiring{.typist = Typist::display,
+                                 .key_test = {.display = true},
+                                 .holder = Holder::display}},
+        WiringCase{
+            "window_from_a_terminal",
+            ConsoleSources{
+                .input = InputKind::terminal, .display_keyboard = true, .picture_shown = true},
+            ConsoleWiring{.typist = Typist::display,
+                          .key_test = {.display = true},
+                          .holder = Holder::display,
+                          .terminal_beside_display = true}},
+        WiringCase{"window_replies_from_a_file",
+                   ConsoleSources{
+                       .input = InputKind::file, .display_keyboard = true, .picture_shown = true},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.display = true, .input = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"window_replies_from_a_pipe",
+                   ConsoleSources{
+                       .input = InputKind::pipe, .display_keyboard = true, .picture_shown = true},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.display = true, .input = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"window_scripted_key",
+                   ConsoleSources{.input = InputKind::device,
+                                  .display_keyboard = true,
+                                  .picture_shown = true,
+                                  .scripted_key = true},
+                   ConsoleWiring{.typist = Typist::display,
+                                 .key_test = {.scripted = true},
+                                 .holder = Holder::display}},
+        // The terminal display: the terminal that shows the picture types the replies, as a
+        // window would, and its keys stop the plot besides input beyond replies from a stream.
+        WiringCase{
+            "terminal_display_from_its_terminal",
+            ConsoleSources{
+                .input = InputKind::terminal, .picture_shown = true, .picture_terminal = true},
+            ConsoleWiring{.typist = Typist::terminal,
+                          .key_test = {.terminal = true},
+                          .holder = Holder::terminal}},
+        WiringCase{"terminal_display_input_on_dev_null",
+                   ConsoleSources{
+                       .input = InputKind::device, .picture_shown = true, .picture_terminal = true},
+                   ConsoleWiring{.typist = Typist::terminal,
+                                 .key_test = {.terminal = true},
+                                 .holder = Holder::terminal}},
+        WiringCase{"terminal_display_replies_from_a_file",
+                   ConsoleSources{
+                       .input = InputKind::file, .picture_shown = true, .picture_terminal = true},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.terminal = true, .input = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"terminal_display_replies_from_a_pipe",
+                   ConsoleSources{
+                       .input = InputKind::pipe, .picture_shown = true, .picture_terminal = true},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.terminal = true, .input = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"terminal_display_scripted_key",
+                   ConsoleSources{.input = InputKind::terminal,
+                                  .picture_shown = true,
+                                  .picture_terminal = true,
+                                  .scripted_key = true},
+                   ConsoleWiring{.typist = Typist::terminal,
+                                 .key_test = {.scripted = true},
+                                 .holder = Holder::terminal}},
+        // Nothing shows the picture: standard input is all there is, and nobody holds it. A file
+        // or a pipe is then the only keyboard: read to its end, or closed, no key can come.
+        WiringCase{"none_from_a_terminal", ConsoleSources{.input = InputKind::terminal},
+                   ConsoleWiring{.typist = Typist::terminal,
+                                 .key_test = {.terminal = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"none_replies_from_a_file", ConsoleSources{.input = InputKind::file},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.input = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"none_replies_from_a_pipe", ConsoleSources{.input = InputKind::pipe},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.input = true},
+                                 .holder = Holder::nobody}},
+        WiringCase{"none_input_on_dev_null", ConsoleSources{.input = InputKind::device},
+                   ConsoleWiring{
+                       .typist = Typist::standard_input, .key_test = {}, .holder = Holder::nobody}},
+        WiringCase{"none_input_closed", ConsoleSources{.input = InputKind::closed},
+                   ConsoleWiring{
+                       .typist = Typist::standard_input, .key_test = {}, .holder = Holder::nobody}},
+        WiringCase{"none_scripted_key",
+                   ConsoleSources{.input = InputKind::file, .scripted_key = true},
+                   ConsoleWiring{.typist = Typist::standard_input,
+                                 .key_test = {.scripted = true},
+                                 .holder = Holder::nobody}}),
+    [](const testing::TestParamInfo<WiringCase>& info) { return std::string{info.param.name}; });
+#pragma GCC diagnostic pop
+
+// --- the console made as wired ---
 
 // A display whose keys the test types, and which counts what it was told.
 class FakeDisplay final : public host::Display {
@@ -71,20 +228,19 @@ class FakeDisplay final : public host::Display {
   std::deque<int> keys_;
 };
 
-enum class Input { file, pipe, null_device };
-
-// A console for a fake display, with standard input as asked holding `bytes`.
+// A console for a fake display, with standard input as asked holding `bytes` (a device:
+// /dev/null).
 class ConsoleBench {
  public:
-  ConsoleBench(bool display_keyboard, Input input, const std::string& bytes,
+  ConsoleBench(bool display_keyboard, InputKind input, const std::string& bytes,
                std::optional<std::uint64_t> key_after = std::nullopt) {
     switch (input) {
-      case Input::file:
+      case InputKind::file:
         input_ = testing_support::memory_file("input");
         testing_support::write_all(input_, bytes);
         lseek(input_, 0, SEEK_SET);
         break;
-      case Input::pipe: {
+      case InputKind::pipe: {
         int ends[2];
         EXPECT_EQ(pipe(ends), 0);
         input_ = ends[0];
@@ -92,8 +248,12 @@ class ConsoleBench {
         testing_support::write_all(writer_, bytes);
         break;
       }
-      case Input::null_device:
+      case InputKind::device:
         input_ = open("/dev/null", O_RDONLY);
+        break;
+      case InputKind::closed:
+      case InputKind::terminal:
+        ADD_FAILURE() << "a bench reads a file, a pipe or /dev/null";
         break;
     }
     output_ = testing_support::memory_file("output");
@@ -163,7 +323,7 @@ class ConsoleBench {
 struct TypistCase {
   const char* name;
   bool display_keyboard;
-  Input input;
+  InputKind input;
   bool typed_on_display;  // the replies come from the display's keys, not the stream
   bool can_hold;
 };
@@ -175,7 +335,7 @@ TEST_P(WhoTypes, IsDecidedByTheDisplaysKeyboardAndTheInput) {
   ConsoleBench bench{c.display_keyboard, c.input, "7\n"};
   bench.display().type("5\r");
   EXPECT_EQ(bench.read_line(),
-            c.typed_on_display ? "5" : (c.input == Input::null_device ? "" : "7"));
+            c.typed_on_display ? "5" : (c.input == InputKind::device ? "" : "7"));
   EXPECT_EQ(bench.told.lines_typed_here > 0, c.typed_on_display);
   EXPECT_EQ(bench.told.lines_from_stream > 0, !c.typed_on_display);
   EXPECT_EQ(bench.console().can_hold(), c.can_hold);
@@ -183,16 +343,16 @@ TEST_P(WhoTypes, IsDecidedByTheDisplaysKeyboardAndTheInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WhoTypes,
-    testing::Values(TypistCase{"display_keys_null_input", true, Input::null_device, true, true},
-                    TypistCase{"display_keys_file", true, Input::file, false, false},
-                    TypistCase{"display_keys_pipe", true, Input::pipe, false, false},
-                    TypistCase{"no_display_keys_file", false, Input::file, false, false},
-                    TypistCase{"no_display_keys_null_input", false, Input::null_device, false,
+    testing::Values(TypistCase{"display_keys_null_input", true, InputKind::device, true, true},
+                    TypistCase{"display_keys_file", true, InputKind::file, false, false},
+                    TypistCase{"display_keys_pipe", true, InputKind::pipe, false, false},
+                    TypistCase{"no_display_keys_file", false, InputKind::file, false, false},
+                    TypistCase{"no_display_keys_null_input", false, InputKind::device, false,
                                false}),
     [](const testing::TestParamInfo<TypistCase>& info) { return std::string{info.param.name}; });
 
 TEST(KeyTest, AKeyOnTheDisplayStaysUntilTheLineEditorReadsItFirst) {
-  ConsoleBench bench{true, Input::null_device, ""};
+  ConsoleBench bench{true, InputKind::device, ""};
   EXPECT_FALSE(bench.console().key_waiting());
   bench.display().type("q");
   EXPECT_TRUE(bench.console().key_waiting());
@@ -205,7 +365,7 @@ TEST(KeyTest, AKeyOnTheDisplayStaysUntilTheLineEditorReadsItFirst) {
 
 // With the replies from a file or a pipe, whoever watches the display stops the plot with a key
 // on it, and so does input beyond the replies.
-class KeysBeyondTheReplies : public testing::TestWithParam<Input> {};
+class KeysBeyondTheReplies : public testing::TestWithParam<InputKind> {};
 
 TEST_P(KeysBeyondTheReplies, AKeyOnTheDisplayCounts) {
   ConsoleBench bench{true, GetParam(), "3\n"};
@@ -226,13 +386,14 @@ TEST_P(KeysBeyondTheReplies, InputBeyondThemCounts) {
   EXPECT_TRUE(bench.console().key_waiting());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeysBeyondTheReplies, testing::Values(Input::file, Input::pipe),
-                         [](const testing::TestParamInfo<Input>& info) {
-                           return std::string{info.param == Input::file ? "file" : "pipe"};
+INSTANTIATE_TEST_SUITE_P(Table, KeysBeyondTheReplies,
+                         testing::Values(InputKind::file, InputKind::pipe),
+                         [](const testing::TestParamInfo<InputKind>& info) {
+                           return std::string{testing_support::input_kind_name(info.param)};
                          });
 
 TEST(KeyTest, AScriptedKeyComesAfterItsTestsWhoeverTypesTheReplies) {
-  ConsoleBench bench{true, Input::null_device, "", 2};
+  ConsoleBench bench{true, InputKind::device, "", 2};
   bench.display().type("q");
   EXPECT_FALSE(bench.console().key_waiting());
   EXPECT_FALSE(bench.console().key_waiting());
@@ -246,8 +407,8 @@ TEST(KeyTest, AScriptedKeyComesAfterItsTestsWhoeverTypesTheReplies) {
 struct NoKeyCase {
   const char* name;
   bool display_keyboard;
-  Input input;
-  bool stream_ended;  // a pipe's writer gone (a file is at its end once read)
+  InputKind input;
+  bool stream_ended;  // a pipe's writer gone (a file is at its end once read to it)
   std::optional<std::uint64_t> key_after;
   bool said;
 };
@@ -257,7 +418,7 @@ class NoKeyCanCome : public testing::TestWithParam<NoKeyCase> {};
 TEST_P(NoKeyCanCome, IsSaidOnce) {
   const NoKeyCase& c = GetParam();
   ConsoleBench bench{c.display_keyboard, c.input, "3\n", c.key_after};
-  if (c.input != Input::null_device) {
+  if (c.input != InputKind::device) {
     EXPECT_EQ(bench.read_line(), "3");
   }
   if (c.stream_ended) {
@@ -276,13 +437,16 @@ TEST_P(NoKeyCanCome, IsSaidOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NoKeyCanCome,
-    testing::Values(NoKeyCase{"null_input", false, Input::null_device, false, {}, true},
-                    NoKeyCase{"pipe_ended", false, Input::pipe, true, {}, true},
-                    NoKeyCase{"pipe_open", false, Input::pipe, false, {}, false},
-                    NoKeyCase{"file_may_grow", false, Input::file, false, {}, false},
-                    NoKeyCase{"display_keys", true, Input::null_device, false, {}, false},
-                    NoKeyCase{"display_keys_and_pipe_ended", true, Input::pipe, true, {}, false},
-                    NoKeyCase{"scripted_key", false, Input::null_device, false, 5, false}),
+    testing::Values(
+        NoKeyCase{"null_input", false, InputKind::device, false, {}, true},
+        NoKeyCase{"pipe_ended", false, InputKind::pipe, true, {}, true},
+        NoKeyCase{"pipe_open", false, InputKind::pipe, false, {}, false},
+        NoKeyCase{"file_read_to_its_end", false, InputKind::file, false, {}, true},
+        NoKeyCase{"display_keys", true, InputKind::device, false, {}, false},
+        NoKeyCase{"display_keys_and_pipe_ended", true, InputKind::pipe, true, {}, false},
+        NoKeyCase{"display_keys_and_file_read_to_its_end", true, InputKind::file, false, {}, false},
+        NoKeyCase{"scripted_key_and_file_read_to_its_end", false, InputKind::file, false, 3, false},
+        NoKeyCase{"scripted_key", false, InputKind::device, false, 5, false}),
     [](const testing::TestParamInfo<NoKeyCase>& info) { return std::string{info.param.name}; });
 
 struct EditCase {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-using testing_support::InputKind;
+using host::InputKind;
 using testing_support::MachineRun;
 
 constexpr float unset_value = -77.25f;  // what a variable holds before a read that stores nothing
@@ -63,9 +64,14 @@ std::string shown(const std::string& bytes) {
   return text;
 }
 
-const char* kind_name(InputKind kind) {
-  return kind == InputKind::file ? "file" : "pipe";
-}
+// The name of a case of a table run from each kind of input: the case's name, then the kind's.
+struct CaseAndInputName {
+  template <typename Case>
+  std::string operator()(const testing::TestParamInfo<std::tuple<Case, InputKind>>& info) const {
+    return std::string{std::get<0>(info.param).name} + "_" +
+           testing_support::input_kind_name(std::get<1>(info.param));
+  }
+};
 
 // A pseudo-terminal: the program's side is the slave, the test's the master.
 class PseudoTerminal {
@@ -271,10 +277,7 @@ const std::vector<ReadCase> read_cases{
 INSTANTIATE_TEST_SUITE_P(Table, ScanfRead,
                          testing::Combine(testing::ValuesIn(read_cases),
                                           testing::Values(InputKind::file, InputKind::pipe)),
-                         [](const testing::TestParamInfo<std::tuple<ReadCase, InputKind>>& info) {
-                           return std::string{std::get<0>(info.param).name} + "_" +
-                                  kind_name(std::get<1>(info.param));
-                         });
+                         CaseAndInputName{});
 
 TEST(Scanf, TheTwiceRoundedCaseDiffersFromTheDecimalsOwnNearestSingle) {
   // The case above only shows the conversion through double if the two roundings disagree.
@@ -341,9 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"seventy_digits", zeros_59 + "12345678901", {{1, 12345.0f}, {1, 678901.0f}, {-1, {}}}},
         }),
         testing::Values(InputKind::file, InputKind::pipe)),
-    [](const testing::TestParamInfo<std::tuple<SequenceCase, InputKind>>& info) {
-      return std::string{std::get<0>(info.param).name} + "_" + kind_name(std::get<1>(info.param));
-    });
+    CaseAndInputName{});
 
 // A machine whose standard output and error both go to the process's standard error, where a
 // death test sees them.
@@ -507,10 +508,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitLineEnd,
                                                           SplitCase{"crlf", "\r\n", "\r\n"},
                                                           SplitCase{"nothing", "", "\r"}),
                                           testing::Values(InputKind::file, InputKind::pipe)),
-                         [](const testing::TestParamInfo<std::tuple<SplitCase, InputKind>>& info) {
-                           return std::string{std::get<0>(info.param).name} + "_" +
-                                  kind_name(std::get<1>(info.param));
-                         });
+                         CaseAndInputName{});
 
 TEST(Scanf, ANumberOnTheLineAfterASplitLineEndIsRead) {
   std::string first_block(host::StandardInput::buffer_size - 2, ' ');
@@ -715,7 +713,7 @@ TEST(Kbhit, AClosedPipeAtItsEndHasNoKey) {
 // belongs to that line end, and only what comes after that is a key.
 TEST(Kbhit, TheLineFeedOfALineEndThatCameApartIsNoKey) {
   for (const InputKind kind : {InputKind::pipe, InputKind::file}) {
-    SCOPED_TRACE(kind_name(kind));
+    SCOPED_TRACE(testing_support::input_kind_name(kind));
     MachineRun run{"3\r", {}, kind};
     float value = unset_value;
     ASSERT_EQ(pc::scanf("%f", &value), 1);
@@ -854,7 +852,7 @@ TEST_P(KeyWait, SleepsUntilTheDeadlineWithoutAKey) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, KeyWait, testing::Values(InputKind::pipe, InputKind::file),
                          [](const testing::TestParamInfo<InputKind>& info) {
-                           return std::string{kind_name(info.param)};
+                           return std::string{testing_support::input_kind_name(info.param)};
                          });
 
 TEST(KeyWait, APipeWhoseWriterHasGoneIsSleptOnNotSpunOn) {

@@ -1,5 +1,6 @@
 // A machine started on the none display with standard streams the test controls: input from a
 // file or a pipe holding the given bytes, output and error into files the test reads back.
+// Tests name their standard input by the console's own `host::InputKind`.
 #pragma once
 
 #include <fcntl.h>
@@ -7,9 +8,11 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/machine/console/standard_streams.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/settings.h"
 #include "platform/services/run_start.h"
@@ -17,10 +20,20 @@
 
 namespace testing_support {
 
-enum class InputKind { file, pipe };
-
-inline void PrintTo(InputKind kind, std::ostream* os) {
-  *os << (kind == InputKind::file ? "file" : "pipe");
+inline const char* input_kind_name(host::InputKind kind) {
+  switch (kind) {
+    case host::InputKind::closed:
+      return "closed";
+    case host::InputKind::terminal:
+      return "terminal";
+    case host::InputKind::file:
+      return "file";
+    case host::InputKind::pipe:
+      return "pipe";
+    case host::InputKind::device:
+      return "device";
+  }
+  return "unknown";
 }
 
 inline int memory_file(const char* name) {
@@ -29,15 +42,16 @@ inline int memory_file(const char* name) {
 
 class MachineRun {
  public:
+  // `kind`: a file or a pipe.
   explicit MachineRun(const std::string& input, host::Settings settings = {},
-                      InputKind kind = InputKind::file) {
-    if (kind == InputKind::file) {
+                      host::InputKind kind = host::InputKind::file) {
+    if (kind == host::InputKind::file) {
       input_ = memory_file("input");
       write_all(input_, input);
       lseek(input_, 0, SEEK_SET);
     } else {
       int ends[2];
-      if (pipe(ends) != 0) {
+      if (kind != host::InputKind::pipe || pipe(ends) != 0) {
         std::abort();
       }
       input_ = ends[0];
@@ -111,3 +125,12 @@ inline host::Settings with_key_after(std::uint64_t batches,
 }
 
 }  // namespace testing_support
+
+namespace host {
+
+// How a failure shows an input kind.
+inline void PrintTo(InputKind kind, std::ostream* os) {
+  *os << testing_support::input_kind_name(kind);
+}
+
+}  // namespace host

@@ -136,6 +136,12 @@ class Program {
     return *this;
   }
 
+  // The key or signals come once the program has written `text` on standard error.
+  Program& once_said(std::string text) {
+    said_first_ = std::move(text);
+    return *this;
+  }
+
   // The replies come through the pipe a byte at a time, `gap` apart, as from a slow writer.
   Program& with_replies_a_byte_at_a_time(std::chrono::milliseconds gap) {
     byte_gap_ = gap;
@@ -248,6 +254,16 @@ class Program {
     return ioctl(fd, FIONREAD, &count) == 0 && count == 0;
   }
 
+  // What the program has written to `fd` so far, read without moving the offset it writes at.
+  static std::string written_so_far(int fd) {
+    std::string text;
+    char block[4096];
+    for (ssize_t n; (n = pread(fd, block, sizeof block, static_cast<off_t>(text.size()))) > 0;) {
+      text.append(block, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
   // A break with SIGQUIT's default action would leave a core file behind.
   static void no_core_files() {
     rlimit limit{};
@@ -355,7 +371,12 @@ class Program {
           }
         }
       } else if (!key_sent && input_taken(writer == in ? in : writer)) {
-        if (!plot_started_file_.empty()) {
+        if (!said_first_.empty()) {
+          if (written_so_far(err).find(said_first_) == std::string::npos) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;  // not said yet
+          }
+        } else if (!plot_started_file_.empty()) {
           if (access(plot_started_file_.c_str(), F_OK) != 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;  // the plot has not begun yet
@@ -458,6 +479,7 @@ class Program {
   bool key_after_signals_ = false;
   std::optional<std::pair<std::chrono::milliseconds, int>> signal_after_start_;
   std::string plot_started_file_;
+  std::string said_first_;
 };
 
 }  // namespace testing_support

@@ -37,6 +37,9 @@ std::string take_file(const std::string& path) {
   return content;
 }
 const std::string first_prompt = "Circle ratio (>=1: ";
+const std::string no_key_notice =
+    "hypotrochoid: no key can come to stop the plot: end it with a signal (Ctrl+C), or set "
+    "HYPOTROCHOID_KEY_AFTER\n";
 
 std::string fault_report(const char* number, const char* text) {
   return std::string{"\r\nrun-time error M61"} + number +
@@ -55,11 +58,14 @@ TEST(Program, ANormalRunThroughAPipeEndsOnTheKeyAndLeavesItUnread) {
   EXPECT_EQ(result.unread_input, "k");
 }
 
+// Read to its end, the file holds no key, and the program says so; a key added to it later ends
+// the plot all the same.
 TEST(Program, ANormalRunFromAFileEndsOnAKeyAddedAfterTheReplies) {
-  const ProgramResult result = Program{}.run_with_file_then_key("3\n2\n", "q");
+  const ProgramResult result =
+      Program{}.once_said(no_key_notice).run_with_file_then_key("3\n2\n", "q");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, both_prompts);
-  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.error, no_key_notice);
   EXPECT_EQ(result.unread_input, "q");
 }
 
@@ -127,10 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                               fault_report("03", "divide by 0"), 131},
                     FaultCase{"RadiusTooLargeForASingle", "1e37\n-1e37\n", both_prompts,
                               fault_report("04", "overflow"), 132},
+                    // These two come after the first batch of dots, when the key test has found
+                    // the replies' file read to its end.
                     FaultCase{"InfinitePenGivesZeroOverZero", "3\n1e400\n", both_prompts,
-                              fault_report("01", "invalid"), 129},
+                              no_key_notice + fault_report("01", "invalid"), 129},
                     FaultCase{"CoordinateBeyondTwoToTheSixtyThird", "3\n1e19\n", both_prompts,
-                              fault_report("01", "invalid"), 129},
+                              no_key_notice + fault_report("01", "invalid"), 129},
                     FaultCase{"NoNumberLeavesTheRatioAtZero", "what?\n", both_prompts,
                               fault_report("01", "invalid"), 129},
                     FaultCase{"NoInputAtAll", "", both_prompts, fault_report("01", "invalid"), 129},
@@ -152,19 +160,48 @@ TEST(Program, ABufferedPromptFollowsTheReportWhenBothStreamsShareAFile) {
   EXPECT_EQ(content, fault_report("03", "divide by 0") + both_prompts);
 }
 
-TEST(Program, WhenNoKeyCanComeItSaysSoOnceAndThePlotGoesOn) {
-  // The replies through a pipe whose writer has gone, nothing shows the picture: only a signal
-  // can end the run, here after a second.
-  const std::string path = temporary_path("no_key.txt");
-  const std::string script = "printf '3\\n2\\n' | HYPOTROCHOID_DISPLAY=none timeout -s TERM 1 " +
-                             std::string{HYPOTROCHOID_BINARY} + " >/dev/null 2>" + path;
-  const int status = std::system(script.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << "ended by the signal";
-  const std::string content = take_file(path);
-  EXPECT_EQ(content,
-            "hypotrochoid: no key can come to stop the plot: end it with a signal (Ctrl+C), or "
-            "set HYPOTROCHOID_KEY_AFTER\n");
+// The replies from a source that has ended, nothing to read keys from (no terminal: `setsid`
+// leaves the program none), nothing showing the picture: only a signal can end the run, here
+// after a second.
+struct EndedSourceCase {
+  const char* name;
+  const char* replies_in;  // how the shell hands the program its replies, in `replies`
+  const char* display;     // HYPOTROCHOID_DISPLAY; empty: chosen by the program
+};
+
+void PrintTo(const EndedSourceCase& c, std::ostream* os) {
+  *os << c.name << ": " << c.replies_in << ", display " << (*c.display != 0 ? c.display : "chosen");
 }
+
+class WhenNoKeyCanCome : public testing::TestWithParam<EndedSourceCase> {};
+
+TEST_P(WhenNoKeyCanCome, ItSaysSoOnceAndThePlotGoesOn) {
+  const EndedSourceCase& c = GetParam();
+  const std::string replies = temporary_path("replies.txt");
+  const std::string error = temporary_path("no_key.txt");
+  { std::ofstream{replies} << "3\n2\n"; }
+  const std::string display = *c.display != 0 ? std::string{"HYPOTROCHOID_DISPLAY="} + c.display
+                                              : std::string{"-u HYPOTROCHOID_DISPLAY"};
+  const std::string program = "env -u DISPLAY -u WAYLAND_DISPLAY " + display +
+                              " setsid timeout -s TERM 1 " + HYPOTROCHOID_BINARY;
+  std::string script = c.replies_in;
+  script.replace(script.find("PROGRAM"), 7, program);
+  script.replace(script.find("REPLIES"), 7, replies);
+  script += " >/dev/null 2>" + error;
+  const int status = std::system(script.c_str());
+  std::remove(replies.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 124) << "ended by the signal";
+  EXPECT_EQ(take_file(error), no_key_notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WhenNoKeyCanCome,
+    testing::Values(EndedSourceCase{"pipe_closed", "cat REPLIES | PROGRAM", "none"},
+                    EndedSourceCase{"file_read_to_its_end", "PROGRAM <REPLIES", "none"},
+                    EndedSourceCase{"file_read_to_its_end_display_chosen", "PROGRAM <REPLIES", ""}),
+    [](const testing::TestParamInfo<EndedSourceCase>& info) {
+      return std::string{info.param.name};
+    });
 
 TEST(Program, AnAngleBeyondTwoToTheThirtyFirstIsReportedAtEveryDotAndThePlotGoesOn) {
   const ProgramResult result = Program{}.run_with_pipe("1e9\n2\n", "k");

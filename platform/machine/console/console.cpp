@@ -1,47 +1,15 @@
 #include "platform/machine/console/console.h"
 
-#include "platform/machine/console/absent_keyboard.h"
+#include "platform/machine/console/console_wiring.h"
 #include "platform/machine/console/display_hold.h"
-#include "platform/machine/console/display_keyboard.h"
-#include "platform/machine/console/either_keyboard.h"
 #include "platform/machine/console/key_wait.h"
 #include "platform/machine/console/line_editor.h"
-#include "platform/machine/console/scripted_keyboard.h"
-#include "platform/machine/console/stream_keyboard.h"
 #include "platform/machine/console/stream_lines.h"
 #include "platform/machine/console/terminal_hold.h"
-#include "platform/machine/console/terminal_keyboard.h"
 #include "platform/machine/host_lines.h"
 #include "platform/machine/monitor.h"
 
 namespace host {
-namespace {
-
-// A display with a keyboard of its own types the replies unless they come from a file or a
-// pipe: a program started from a desktop's menu has /dev/null or nothing at all for its input.
-bool replies_typed_on_display(const Monitor& monitor, InputKind input) {
-  return monitor.has_keyboard() && input != InputKind::file && input != InputKind::pipe;
-}
-
-// Standard input as a keyboard: the terminal, or input beyond what was read from a file or a
-// pipe; a closed input or a device gives no keys.
-std::unique_ptr<Keyboard> keyboard_of_input(InputKind kind, int fd, Terminal& terminal,
-                                            StandardInput& input) {
-  switch (kind) {
-    case InputKind::terminal:
-      return std::make_unique<TerminalKeyboard>(fd, terminal, input);
-    case InputKind::file:
-      return std::make_unique<StreamKeyboard>(input, -1);
-    case InputKind::pipe:
-      return std::make_unique<StreamKeyboard>(input, fd);
-    case InputKind::closed:
-    case InputKind::device:
-      break;
-  }
-  return std::make_unique<AbsentKeyboard>();
-}
-
-}  // namespace
 
 Console::Console(const StandardStreams& streams, int terminal_keys, Screen& screen,
                  Terminal& terminal, Monitor& monitor, HostLines& lines,
@@ -49,58 +17,53 @@ Console::Console(const StandardStreams& streams, int terminal_keys, Screen& scre
     : monitor_(monitor),
       host_lines_(lines),
       output_(screen, streams.output, streams.error, monitor.shows_picture()) {
-  int reply_fd = streams.input;
-  InputKind kind = input_kind(reply_fd);
-  // The terminal that shows the picture types the replies, as a window would, unless they come
-  // from a file or a pipe (a program started with its input on /dev/null, say).
-  const bool replies_from_stream = kind == InputKind::file || kind == InputKind::pipe;
-  if (terminal_keys >= 0 && !replies_from_stream) {
-    reply_fd = terminal_keys;
-    kind = InputKind::terminal;
-  }
-  const bool typed_on_display = replies_typed_on_display(monitor, kind);
+  const InputKind input_is = input_kind(streams.input);
+  const ConsoleWiring wiring = wire_console({.input = input_is,
+                                             .display_keyboard = monitor.has_keyboard(),
+                                             .picture_shown = monitor.shows_picture(),
+                                             .picture_terminal = terminal_keys >= 0,
+                                             .scripted_key = key_after.has_value()});
+  // The terminal at hand: the one that shows the picture, else standard input.
+  const int terminal_fd = terminal_keys >= 0 ? terminal_keys : streams.input;
+  // What the console's input reads, or stands for while the display types the replies.
+  const bool on_terminal = wiring.typist == Typist::terminal || wiring.terminal_beside_display;
+  const int reply_fd = on_terminal ? terminal_fd : streams.input;
+
   if (monitor.has_keyboard()) {
-    display_keyboard_ =
-        std::make_unique<DisplayKeyboard>(monitor, kind == InputKind::terminal ? reply_fd : -1);
+    display_keyboard_.emplace(monitor, wiring.terminal_beside_display ? terminal_fd : -1);
   }
-  if (typed_on_display) {
+  if (wiring.typist == Typist::display) {
     lines_ = std::make_unique<LineEditor>(*display_keyboard_, monitor, screen);
   } else {
-    lines_ = std::make_unique<StreamLines>(reply_fd, kind == InputKind::terminal, terminal, monitor,
-                                           screen);
+    lines_ = std::make_unique<StreamLines>(reply_fd, wiring.typist == Typist::terminal, terminal,
+                                           monitor, screen);
   }
-  input_ = std::make_unique<StandardInput>(reply_fd, kind, *lines_);
+  input_.emplace(reply_fd, on_terminal ? InputKind::terminal : input_is, *lines_);
 
-  if (key_after) {
-    other_keyboard_ = std::make_unique<ScriptedKeyboard>(*key_after);
-    key_test_ = other_keyboard_.get();
-  } else if (typed_on_display) {
-    // The key test asks the keyboard that the line editor reads, so a key it found is read first.
-    key_test_ = display_keyboard_.get();
-  } else if (display_keyboard_) {
-    // The replies come from a file or a pipe; whoever watches the display can still stop the
-    // plot, besides input beyond the replies.
-    input_keyboard_ = keyboard_of_input(kind, reply_fd, terminal, *input_);
-    other_keyboard_ = std::make_unique<EitherKeyboard>(*display_keyboard_, *input_keyboard_);
-    key_test_ = other_keyboard_.get();
-  } else if (terminal_keys >= 0 && replies_from_stream) {
-    // A key at the terminal that shows the picture stops the plot, besides input beyond the
-    // replies.
-    terminal_keyboard_ = std::make_unique<TerminalKeyboard>(terminal_keys, terminal, *input_);
-    input_keyboard_ = keyboard_of_input(kind, reply_fd, terminal, *input_);
-    other_keyboard_ = std::make_unique<EitherKeyboard>(*terminal_keyboard_, *input_keyboard_);
-    key_test_ = other_keyboard_.get();
-  } else {
-    input_keyboard_ = keyboard_of_input(kind, reply_fd, terminal, *input_);
-    key_test_ = input_keyboard_.get();
+  if (wiring.key_test.scripted) {
+    key_test_.add(scripted_keyboard_.emplace(*key_after));
+  }
+  if (wiring.key_test.display) {
+    key_test_.add(*display_keyboard_);
+  }
+  if (wiring.key_test.terminal) {
+    key_test_.add(terminal_keyboard_.emplace(terminal_fd, terminal, *input_));
+  }
+  if (wiring.key_test.input) {
+    // A pipe can be waited on; a file cannot.
+    const int watched_fd = input_is == InputKind::pipe ? streams.input : -1;
+    key_test_.add(input_keyboard_.emplace(*input_, watched_fd));
   }
 
-  // Only those who watch the picture and type on its keyboard can dismiss it: on the display's
-  // own keyboard, or on the terminal that shows it.
-  if (typed_on_display) {
-    hold_ = std::make_unique<DisplayHold>(*display_keyboard_, monitor);
-  } else if (monitor.shows_picture() && kind == InputKind::terminal) {
-    hold_ = std::make_unique<TerminalHold>(reply_fd, terminal, monitor);
+  switch (wiring.holder) {
+    case Holder::display:
+      hold_ = std::make_unique<DisplayHold>(*display_keyboard_, monitor);
+      break;
+    case Holder::terminal:
+      hold_ = std::make_unique<TerminalHold>(terminal_fd, terminal, monitor);
+      break;
+    case Holder::nobody:
+      break;
   }
 }
 
@@ -108,21 +71,19 @@ Console::~Console() = default;
 
 bool Console::key_waiting() {
   monitor_.drawing();
-  if (key_test_->key_waiting()) {
-    return true;
-  }
+  const KeyAnswer answer = key_test_.ask(Asker::key_test);
   // The plot goes on, as the PC's would; whoever started it learns how to end it.
-  if (!said_no_key_comes_ && !key_test_->may_give_a_key()) [[unlikely]] {
+  if (answer == KeyAnswer::none_can_come && !said_no_key_comes_) [[unlikely]] {
     said_no_key_comes_ = true;
     host_lines_.write(
         "hypotrochoid: no key can come to stop the plot: end it with a signal (Ctrl+C), or set "
         "HYPOTROCHOID_KEY_AFTER");
   }
-  return false;
+  return answer == KeyAnswer::key;
 }
 
 void Console::wait_for_key(std::chrono::steady_clock::time_point deadline) {
-  host::wait_for_key(*key_test_, monitor_, deadline);
+  host::wait_for_key(key_test_, monitor_, deadline);
 }
 
 void Console::hold() {

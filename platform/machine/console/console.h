@@ -1,6 +1,6 @@
 // The PC's console, made when the display is attached: standard output, standard input, the
-// keyboard the key test asks, and the hold after a fault. Here, and only here, it is decided
-// who types the replies and which keyboard the key test asks.
+// keyboards the key test asks, and the hold after a fault, put together as the console's wiring
+// (console_wiring.h) chooses from the sources at hand.
 #pragma once
 
 #include <chrono>
@@ -8,16 +8,19 @@
 #include <memory>
 #include <optional>
 
+#include "platform/machine/console/any_keyboard.h"
+#include "platform/machine/console/display_keyboard.h"
+#include "platform/machine/console/scripted_keyboard.h"
 #include "platform/machine/console/standard_input.h"
 #include "platform/machine/console/standard_output.h"
 #include "platform/machine/console/standard_streams.h"
+#include "platform/machine/console/stream_keyboard.h"
+#include "platform/machine/console/terminal_keyboard.h"
 
 namespace host {
 
-class DisplayKeyboard;
 class Hold;
 class HostLines;
-class Keyboard;
 class LineSource;
 class Monitor;
 class Screen;
@@ -54,13 +57,15 @@ class Console {
   HostLines& host_lines_;
   bool said_no_key_comes_ = false;
   StandardOutput output_;
-  std::unique_ptr<DisplayKeyboard> display_keyboard_;
+  // There when the display has a keyboard, whoever types the replies.
+  std::optional<DisplayKeyboard> display_keyboard_;
   std::unique_ptr<LineSource> lines_;
-  std::unique_ptr<StandardInput> input_;
-  std::unique_ptr<Keyboard> terminal_keyboard_;  // the controlling terminal's, beside the input's
-  std::unique_ptr<Keyboard> input_keyboard_;     // standard input's, unless the display types
-  std::unique_ptr<Keyboard> other_keyboard_;     // scripted, or the display's and the input's
-  Keyboard* key_test_ = nullptr;                 // the one the key test asks
+  std::optional<StandardInput> input_;
+  // Each there when the wiring has the key test ask it.
+  std::optional<ScriptedKeyboard> scripted_keyboard_;
+  std::optional<TerminalKeyboard> terminal_keyboard_;
+  std::optional<StreamKeyboard> input_keyboard_;
+  AnyKeyboard key_test_;  // those the key test asks
   std::unique_ptr<Hold> hold_;
 };
 

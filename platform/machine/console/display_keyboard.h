@@ -16,16 +16,18 @@ class DisplayKeyboard final : public Keyboard {
   explicit DisplayKeyboard(Monitor& monitor, int terminal_input = -1)
       : monitor_(monitor), terminal_input_(terminal_input) {}
 
-  bool key_waiting() override { return look(); }
-  bool look() override {
+  KeyAnswer ask(Asker asker) override {
+    if (asker == Asker::wait) {
+      notice_hang_up();
+    }
     if (pending_ == no_key) {
       const int key = monitor_.next_key(false);
       pending_ = key >= 0 ? key : no_key;
     }
-    return pending_ != no_key;
+    return pending_ != no_key ? KeyAnswer::key : KeyAnswer::none;
   }
-  bool keys_come() const override { return true; }
-  bool asked_while_waiting() const override { return true; }
+  // A display's keys cannot be waited on.
+  KeyWatch watch() const override { return KeyWatch::each_frame(); }
 
   // The key the key test found, taken; `no_key` when there is none.
   int take_pending() {
@@ -39,11 +41,6 @@ class DisplayKeyboard final : public Keyboard {
     notice_hang_up();
     return key;
   }
-  void notice_hang_up() override {
-    if (terminal_input_ >= 0 && terminal_hung_up(terminal_input_)) {
-      break_on_hang_up();
-    }
-  }
   // Drops every key pressed so far, the one kept included.
   void drop_keys() {
     pending_ = no_key;
@@ -52,6 +49,13 @@ class DisplayKeyboard final : public Keyboard {
   }
 
  private:
+  // Where a wait goes on, the replies' terminal beside the display hanging up is a break.
+  void notice_hang_up() const {
+    if (terminal_input_ >= 0 && terminal_hung_up(terminal_input_)) {
+      break_on_hang_up();
+    }
+  }
+
   Monitor& monitor_;
   int terminal_input_;
   int pending_ = no_key;

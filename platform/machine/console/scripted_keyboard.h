@@ -12,16 +12,18 @@ class ScriptedKeyboard final : public Keyboard {
  public:
   explicit ScriptedKeyboard(std::uint64_t tests_before_key) : tests_left_(tests_before_key) {}
 
-  bool key_waiting() override {
+  // The key comes by the count of key tests, not by time: a wait neither counts nor sees it.
+  KeyAnswer ask(Asker asker) override {
+    if (asker == Asker::wait) {
+      return KeyAnswer::none;
+    }
     if (tests_left_ == 0) {
-      return true;
+      return KeyAnswer::key;
     }
     --tests_left_;
-    return false;
+    return KeyAnswer::none;
   }
-  bool look() override { return tests_left_ == 0; }
-  bool keys_come() const override { return false; }
-  bool asked_while_waiting() const override { return false; }
+  KeyWatch watch() const override { return {}; }
 
  private:
   std::uint64_t tests_left_;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "platform/machine/console/keyboard.h"
 #include "platform/machine/console/standard_input.h"
 
 namespace host {
@@ -15,12 +16,17 @@ class SeenKey {
  public:
   explicit SeenKey(const StandardInput& input) : input_(input), reads_(input.reads()) {}
 
-  // `look` asks the source, when it is due to be asked.
+  // Whether a key is seen; `look` asks the source. The key test asks it only when it is due;
+  // a wait, at once.
   template <typename Look>
-  bool test(Look look) {
+  bool ask(Asker asker, Look look) {
     forget_if_read();
     if (seen_) {
       return true;
+    }
+    if (asker == Asker::wait) {
+      seen_ = look();
+      return seen_;
     }
     const std::int64_t now_ns = monotonic_ns();
     if (now_ns < next_look_ns_) {
@@ -28,15 +34,6 @@ class SeenKey {
     }
     next_look_ns_ = now_ns + look_interval_ns;
     seen_ = look();
-    return seen_;
-  }
-
-  template <typename Look>
-  bool look_now(Look look) {
-    forget_if_read();
-    if (!seen_) {
-      seen_ = look();
-    }
     return seen_;
   }
 

@@ -115,9 +115,13 @@ bool StandardInput::at_its_end() const {
       pollfd waiting{fd_, POLLIN, 0};
       return poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLHUP) != 0 && !bytes_waiting(fd_);
     }
+    case InputKind::file: {
+      struct stat st {};
+      const off_t position = lseek(fd_, 0, SEEK_CUR);
+      return position >= 0 && fstat(fd_, &st) == 0 && position >= st.st_size;
+    }
     case InputKind::closed:
       return true;
-    case InputKind::file:
     case InputKind::terminal:
     case InputKind::device:
       return false;

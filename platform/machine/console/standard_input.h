@@ -29,9 +29,9 @@ class StandardInput {
   // feed of a CR LF whose carriage return ended what had arrived belongs to the line already
   // read: once it arrives it is taken, and is nothing more.
   bool arrived_beyond_what_was_read();
-  // Whether nothing more can arrive on the stream: a pipe whose writers have all gone with
-  // nothing left in it, or a closed input. A file may still grow: whoever writes to it can
-  // stop the plot.
+  // Whether the stream is at its end, nothing in it beyond what was read in: a pipe whose
+  // writers have all gone with nothing left in it, a file read to its end, or a closed input.
+  // Never reads. (A file may still grow later; what is added then has arrived.)
   bool at_its_end() const;
   // How many reads have been made: a key seen before a read is taken by it.
   std::uint64_t reads() const { return reads_; }

@@ -1,5 +1,7 @@
 // Standard input as the keyboard, when it is a file or a pipe: a key is input beyond what the
-// console has read in. A file cannot be waited on, so it is asked while waiting.
+// console has read in. A file cannot be waited on, so it is asked while waiting. While the
+// stream is at its end (a pipe whose writers have gone, a file read to its end) no key can come;
+// a file written to later gives its key all the same.
 #pragma once
 
 #include "platform/machine/console/keyboard.h"
@@ -13,16 +15,15 @@ class StreamKeyboard final : public Keyboard {
   StreamKeyboard(StandardInput& input, int watched_fd)
       : input_(input), watched_fd_(watched_fd), seen_(input) {}
 
-  bool key_waiting() override {
-    return seen_.test([this] { return input_arrived(); });
+  KeyAnswer ask(Asker asker) override {
+    if (seen_.ask(asker, [this] { return input_arrived(); })) {
+      return KeyAnswer::key;
+    }
+    return ended_ ? KeyAnswer::none_can_come : KeyAnswer::none;
   }
-  bool look() override {
-    return seen_.look_now([this] { return input_arrived(); });
+  KeyWatch watch() const override {
+    return watched_fd_ >= 0 ? KeyWatch::on(watched_fd_) : KeyWatch::each_frame();
   }
-  bool keys_come() const override { return true; }
-  bool asked_while_waiting() const override { return watched_fd_ < 0; }
-  void watch(WatchedDescriptors& watched) const override { watched.add(watched_fd_); }
-  bool may_give_a_key() const override { return !ended_; }
 
  private:
   bool input_arrived() {
@@ -36,7 +37,7 @@ class StreamKeyboard final : public Keyboard {
   StandardInput& input_;
   int watched_fd_;
   SeenKey seen_;
-  bool ended_ = false;  // the stream is at its end: nothing more can arrive
+  bool ended_ = false;  // at the last look the stream was at its end
 };
 
 }  // namespace host

@@ -9,16 +9,14 @@
 
 namespace host {
 
-bool TerminalKeyboard::key_waiting() {
-  return seen_.test([this] { return byte_waiting(); });
+KeyAnswer TerminalKeyboard::ask(Asker asker) {
+  return seen_.ask(asker, [this] { return byte_waiting(); }) ? KeyAnswer::key : KeyAnswer::none;
 }
 
-bool TerminalKeyboard::look() {
-  return seen_.look_now([this] { return byte_waiting(); });
-}
-
-bool TerminalKeyboard::away() const {
-  return terminal_.away();
+KeyWatch TerminalKeyboard::watch() const {
+  // Continued in the background, its input is another job's: the wait only looks, now and
+  // then, whether the terminal is the program's again.
+  return terminal_.away() ? KeyWatch::each_frame() : KeyWatch::on(fd_);
 }
 
 bool TerminalKeyboard::byte_waiting() {

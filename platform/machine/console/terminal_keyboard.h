@@ -14,12 +14,8 @@ class TerminalKeyboard final : public Keyboard {
   TerminalKeyboard(int fd, Terminal& terminal, const StandardInput& input)
       : fd_(fd), terminal_(terminal), seen_(input) {}
 
-  bool key_waiting() override;
-  bool look() override;
-  bool keys_come() const override { return true; }
-  bool asked_while_waiting() const override { return false; }
-  void watch(WatchedDescriptors& watched) const override { watched.add(fd_); }
-  bool away() const override;
+  KeyAnswer ask(Asker asker) override;
+  KeyWatch watch() const override;
 
  private:
   bool byte_waiting();
