@@ -2,7 +2,6 @@
 // changed is stored, and the frames' times follow the plot's pace without drifting.
 #include "platform/machine/gif_animation.h"
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/machine/recording.h"
+#include "tests/gif_reader.h"
 
 namespace {
 
@@ -22,75 +22,19 @@ const std::vector<std::uint32_t> sixteen_colours{
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 const std::vector<std::uint32_t> four_colours{0x000000, 0x55FFFF, 0xFF55FF, 0xFFFFFF};
 
-struct Decoded {
-  std::vector<std::vector<std::uint8_t>> pictures;  // each frame as shown, composited
-  std::vector<int> delays;
-  std::vector<int> areas;  // the pixels each frame stores
-  std::vector<std::uint32_t> colours;
-  int loop_extensions = 0;
-};
-
-struct Reader {
-  const std::vector<unsigned char>& bytes;
-  std::size_t at = 0;
-};
-
-int read_bytes(GifFileType* gif, GifByteType* into, int length) {
-  auto& reader = *static_cast<Reader*>(gif->UserData);
-  const std::size_t take = std::min<std::size_t>(length, reader.bytes.size() - reader.at);
-  std::memcpy(into, reader.bytes.data() + reader.at, take);
-  reader.at += take;
-  return static_cast<int>(take);
+// The pictures as the reader gives them back: 0xRRGGBB through the palette.
+std::vector<std::uint32_t> in_colours(const std::vector<std::uint8_t>& picture,
+                                      const std::vector<std::uint32_t>& palette) {
+  std::vector<std::uint32_t> rgb;
+  rgb.reserve(picture.size());
+  for (const std::uint8_t index : picture) {
+    rgb.push_back(palette[index]);
+  }
+  return rgb;
 }
 
-// Plays the file as a browser does: each frame drawn over the last, its transparent pixels
-// leaving what stood.
-Decoded decode(const std::vector<unsigned char>& file) {
-  Reader reader{file};
-  int error = 0;
-  GifFileType* gif = DGifOpen(&reader, read_bytes, &error);
-  EXPECT_NE(gif, nullptr) << GifErrorString(error);
-  Decoded decoded;
-  if (gif == nullptr) {
-    return decoded;
-  }
-  EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
-  for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
-    const GifColorType& c = gif->SColorMap->Colors[i];
-    decoded.colours.push_back(static_cast<std::uint32_t>(c.Red) << 16 |
-                              static_cast<std::uint32_t>(c.Green) << 8 | c.Blue);
-  }
-  // The loop's extension stands before the first frame, among that frame's extensions.
-  if (gif->ImageCount > 0) {
-    const SavedImage& first = gif->SavedImages[0];
-    for (int i = 0; i < first.ExtensionBlockCount; ++i) {
-      const ExtensionBlock& block = first.ExtensionBlocks[i];
-      if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-          std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0) {
-        ++decoded.loop_extensions;
-      }
-    }
-  }
-  std::vector<std::uint8_t> shown(static_cast<std::size_t>(gif->SWidth) * gif->SHeight, 0);
-  for (int frame = 0; frame < gif->ImageCount; ++frame) {
-    const SavedImage& image = gif->SavedImages[frame];
-    GraphicsControlBlock control{};
-    DGifSavedExtensionToGCB(gif, frame, &control);
-    const GifImageDesc& box = image.ImageDesc;
-    for (int y = 0; y < box.Height; ++y) {
-      for (int x = 0; x < box.Width; ++x) {
-        const std::uint8_t colour = image.RasterBits[y * box.Width + x];
-        if (colour != control.TransparentColor) {
-          shown[static_cast<std::size_t>(box.Top + y) * gif->SWidth + box.Left + x] = colour;
-        }
-      }
-    }
-    decoded.pictures.push_back(shown);
-    decoded.delays.push_back(control.DelayTime);
-    decoded.areas.push_back(box.Width * box.Height);
-  }
-  DGifCloseFile(gif, &error);
-  return decoded;
+testing_support::Animation decode(const std::vector<unsigned char>& file) {
+  return testing_support::read_gif_bytes(std::string(file.begin(), file.end()));
 }
 
 struct EncoderCase {
@@ -129,20 +73,21 @@ TEST_P(GifFrame, DecodeToThePicturesGivenWithTheirDelays) {
   std::string error;
   ASSERT_TRUE(animation.finish(file, error)) << error;
 
-  const Decoded decoded = decode(file);
-  ASSERT_EQ(decoded.pictures.size(), given.size());
+  const testing_support::Animation decoded = decode(file);
+  ASSERT_EQ(decoded.error, "");
+  ASSERT_EQ(decoded.frames.size(), given.size());
   for (std::size_t frame = 0; frame < given.size(); ++frame) {
-    EXPECT_EQ(decoded.pictures[frame], given[frame]) << "frame " << frame;
+    EXPECT_EQ(decoded.frames[frame].rgb, in_colours(given[frame], *c.palette)) << "frame " << frame;
     EXPECT_EQ(decoded.delays[frame], 10 + static_cast<int>(frame)) << "frame " << frame;
   }
-  EXPECT_EQ(decoded.areas[4], 1) << "an unchanged frame stores one transparent pixel";
-  EXPECT_EQ(decoded.areas[8], c.width * c.height) << "corners span the whole picture";
-  EXPECT_LT(decoded.areas[1], c.width * c.height) << "only the changed rectangle is stored";
+  EXPECT_EQ(decoded.stored_areas[4], 1) << "an unchanged frame stores one transparent pixel";
+  EXPECT_EQ(decoded.stored_areas[8], c.width * c.height) << "corners span the whole picture";
+  EXPECT_LT(decoded.stored_areas[1], c.width * c.height) << "only the changed rectangle is stored";
   ASSERT_GE(decoded.colours.size(), c.palette->size() + 1);
   for (std::size_t i = 0; i < c.palette->size(); ++i) {
     EXPECT_EQ(decoded.colours[i], (*c.palette)[i]) << "colour " << i;
   }
-  EXPECT_EQ(decoded.loop_extensions, 1);
+  EXPECT_TRUE(decoded.loops);
 }
 
 INSTANTIATE_TEST_SUITE_P(, GifFrame,
