@@ -1,67 +1,31 @@
 #include "bench/bare_loop.h"
 
+#include "platform/services/fpu.h"
+
 namespace bench {
-namespace {
 
-using extended = long double;
-
-inline void cosine_sine(extended angle, extended& cosine, extended& sine) {
-  asm("fsincos" : "=t"(cosine), "=u"(sine) : "0"(angle));
+curve::Curve worked_curve() {
+  static volatile float circle_ratio = 3.0f;
+  static volatile float pen_position = 2.0f;
+  static volatile std::int16_t width = 640;
+  static volatile std::int16_t height = 480;
+  const float pen = pen_position;
+  const std::int16_t screen_height = height;
+  const curve::Radii radii = curve::radii<fpu::Model>(circle_ratio, pen, screen_height);
+  return curve::Curve{pen, static_cast<float>(width / 2 - 1),
+                      static_cast<float>(screen_height / 2 - 1), radii.rolling_radius,
+                      curve::centre_distance<fpu::Model>(radii)};
 }
 
-inline std::int16_t coordinate(extended value) {
-  std::int64_t whole;
-  asm("fisttpll %0" : "=m"(whole) : "t"(value) : "st");
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(whole));
-}
-
-inline float single(extended value) {
-  float stored;
-  asm("fsts %0" : "=m"(stored) : "t"(value));
-  return stored;
-}
-
-inline double to_double(extended value) {
-  double stored;
-  asm("fstl %0" : "=m"(stored) : "t"(value));
-  return stored;
-}
-
-}  // namespace
-
-CurveParameters worked_curve() {
-  static volatile float pen = 2.0f;
-  static volatile float cx = 319.0f;
-  static volatile float cy = 239.0f;
-  static volatile float rolling = 60.0f;
-  static volatile double distance = 120.0;
-  return CurveParameters{pen, cx, cy, rolling, distance};
-}
-
-std::uint64_t bare_plot_loop(const CurveParameters& curve, std::int64_t dots) {
-  const float pen = curve.pen_position;
-  const float cx = curve.centre_x;
-  const float cy = curve.centre_y;
-  const float rolling = curve.rolling_radius;
-  const double distance = curve.centre_distance;
-  const float angle_step = 0.0628318f;
-  float t = 0.0f;
+std::uint64_t bare_plot_loop(const curve::Curve& curve, std::int64_t dots) {
+  float centre_angle = 0.0f;
   std::uint64_t checksum = 0;
   while (dots > 0) {
-    double s = to_double(extended{t} * distance);
-    const double ds = to_double(extended{distance} * 0.0628318);
+    curve::Batch<fpu::Model> batch{curve, centre_angle};
     for (int dot = 0; dot < 20 && dots > 0; ++dot, --dots) {
-      s = to_double(extended{ds} + s);
-      t = single(extended{angle_step} + t);
-      const double u = to_double(extended{s} / rolling);
-      extended cos_u, sin_u, cos_t, sin_t;
-      cosine_sine(u, cos_u, sin_u);
-      cosine_sine(t, cos_t, sin_t);
-      const float x = single(((pen * cos_u) + (cos_t * distance)) + cx);
-      const extended y = ((pen * sin_u) - (sin_t * distance)) + cy;
-      single(y);
-      checksum += static_cast<std::uint16_t>(coordinate(y)) * 65536u +
-                  static_cast<std::uint16_t>(coordinate(x));
+      const curve::Dot at = batch.next_dot();
+      checksum +=
+          static_cast<std::uint16_t>(at.row) * 65536u + static_cast<std::uint16_t>(at.column);
     }
   }
   return checksum;

@@ -1,26 +1,20 @@
-// The plot's arithmetic alone, as a yardstick for the real path: the same formats, operations,
-// roundings and conversions per dot, with the same cosine and sine, and nothing else: no fault
-// checks, no screen, no key test.
+// The plot's arithmetic alone, as a yardstick for the real path: the plotter's own arithmetic of
+// the dots (plotter/curve_arithmetic.h), on the build's floating-point model, and nothing else:
+// no service calls (so nothing settles what the arithmetic raises), no screen, no key test.
 #pragma once
 
 #include <cstdint>
 
+#include "plotter/curve_arithmetic.h"
+
 namespace bench {
 
-struct CurveParameters {
-  float pen_position;
-  float centre_x;
-  float centre_y;
-  float rolling_radius;
-  double centre_distance;
-};
+// The working values of R = 3, P = 2 on the 640 x 480 screen, from replies read at run time so
+// that the compiler cannot fold them into the loop, as it cannot in the program.
+curve::Curve worked_curve();
 
-// The working values of R = 3, P = 2 on the 640 x 480 screen, read at run time so that the
-// compiler cannot fold them into the loop, as it cannot in the program.
-CurveParameters worked_curve();
-
-// Computes `dots` dots of the curve and returns a checksum of their coordinates, so that none
-// of the work can be left out.
-std::uint64_t bare_plot_loop(const CurveParameters& curve, std::int64_t dots);
+// Computes `dots` dots of the curve, in batches of twenty as the plot does, and returns a
+// checksum of their coordinates, so that none of the work can be left out.
+std::uint64_t bare_plot_loop(const curve::Curve& curve, std::int64_t dots);
 
 }  // namespace bench

@@ -29,8 +29,6 @@
 
 #include "platform/displays/display.h"
 #include "platform/machine/machine.h"
-#include "platform/services/fpu.h"
-#include "platform/services/graphics.h"
 #include "platform/services/graphics_state.h"
 #include "platform/services/run_start.h"
 #include "plotter/driver.h"
@@ -180,6 +178,7 @@ class QuietKeyboard final : public host::Display {
   void line_awaited(const host::Screen& /*screen*/, bool /*typed_here*/) override {}
   void holding(const host::Screen& /*screen*/) override {}
   bool has_keyboard() const override { return true; }
+  host::Shows shows() const override { return host::Shows::picture; }
   int next_key(const host::Screen& /*screen*/, bool wait) override {
     if (!wait) {
       return host::no_key;
@@ -196,17 +195,13 @@ struct Plotted {
   double key_seen_after_ms;  // from the key's arrival to the plot's end; 0 for a counted end
 };
 
-void start_machine(std::unique_ptr<host::Display> display, host::DisplayChoice kind, int input,
-                   int output, std::optional<std::uint64_t> key_after = std::nullopt) {
+void start_machine(std::unique_ptr<host::Display> display, int input, int output,
+                   std::optional<std::uint64_t> key_after = std::nullopt) {
   host::Settings settings;
   settings.key_after = key_after;
-  settings.display = host::DisplayChoice::none;
   settings.speed = 0;  // flat out
-  runtime::start_run(settings, std::move(display), kind,
-                     host::StandardStreams{input, output, output});
-  pick_video_mode();
-  base_colour = 3;
-  pc::_getvideoconfig(&screen_config);
+  runtime::start_run(settings, std::move(display), host::StandardStreams{input, output, output});
+  set_up_graphics();
 }
 
 double rate_of(std::int64_t start_ns, std::int64_t end_ns) {
@@ -218,7 +213,7 @@ double rate_of(std::int64_t start_ns, std::int64_t end_ns) {
 Plotted plot_until_key(Input input, std::int64_t key_after_ns) {
   const StandardInput in{input};
   const Descriptor output{memfd_create("output", 0)};
-  start_machine(host::open_none_display(), host::DisplayChoice::none, in.fd(), output.get());
+  start_machine(host::open_none_display(), in.fd(), output.get());
   const std::int64_t start = now_ns();
   std::int64_t typed = 0;
   std::thread typist{[&] {
@@ -236,8 +231,8 @@ Plotted plot_until_key(Input input, std::int64_t key_after_ns) {
 Plotted plot_counted(std::int64_t batches) {
   Terminal terminal = open_terminal();
   const Descriptor output{memfd_create("output", 0)};
-  start_machine(std::make_unique<QuietKeyboard>(), host::DisplayChoice::window,
-                terminal.program.get(), output.get(), static_cast<std::uint64_t>(batches));
+  start_machine(std::make_unique<QuietKeyboard>(), terminal.program.get(), output.get(),
+                static_cast<std::uint64_t>(batches));
   const std::int64_t start = now_ns();
   draw_hypotrochoid();
   const std::int64_t end = now_ns();

@@ -7,7 +7,6 @@
 
 #include "bench/bare_loop.h"
 #include "platform/machine/machine.h"
-#include "platform/services/graphics.h"
 #include "plotter/driver.h"
 #include "plotter/hypotrochoid.h"
 #include "tests/machine_fixture.h"
@@ -24,9 +23,7 @@ void plot(benchmark::State& state, const std::string& replies, host::Adapter ada
     testing_support::MachineRun run{replies,
                                     testing_support::with_key_after(batches_per_run, adapter),
                                     testing_support::InputKind::pipe};
-    pick_video_mode();
-    base_colour = 3;
-    pc::_getvideoconfig(&screen_config);
+    set_up_graphics();
     state.ResumeTiming();
     draw_hypotrochoid();
     dots += static_cast<std::int64_t>(batches_per_run) * dots_per_batch;
@@ -49,7 +46,7 @@ void BM_PlotLostAngles(benchmark::State& state) {
 void BM_BareLoop(benchmark::State& state) {
   constexpr std::int64_t dots = static_cast<std::int64_t>(batches_per_run) * dots_per_batch;
   std::int64_t total = 0;
-  const bench::CurveParameters curve = bench::worked_curve();
+  const curve::Curve curve = bench::worked_curve();
   for (auto _ : state) {
     benchmark::DoNotOptimize(bench::bare_plot_loop(curve, dots));
     total += dots;

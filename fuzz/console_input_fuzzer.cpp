@@ -314,14 +314,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const StandardInput input{layout};
   const int discard = open("/dev/null", O_WRONLY);
   host::Settings settings;
-  settings.display = host::DisplayChoice::none;
-  runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
-                     {input.fd(), discard, discard});
+  runtime::start_run(settings, host::open_none_display(), {input.fd(), discard, discard});
   read_all(layout, characters, input);
   if (!layout.from_file) {
     const HeldOpenBlocks held{layout.input, layout.block_sizes};
-    runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
-                       {held.reader(), discard, discard});
+    runtime::start_run(settings, host::open_none_display(), {held.reader(), discard, discard});
     read_decided(layout, characters);
   }
   close(discard);

@@ -4,7 +4,7 @@
 // forked child; it must end within the time limit with one of the documented statuses and, at
 // a fault, with that fault's report.
 //
-// Input layout: byte 0 holds the adapter in bits 0-2 (vga, ega, ega64, cga, none, repeating),
+// Input layout: byte 0 holds the adapter in bits 0-2 (the adapters' rows in order, repeating),
 // in bit 3 whether standard input is a pipe rather than a file; byte 1 the key tests before the
 // key, modulo 64. The rest is standard input. No screenshot is taken: writing one costs more
 // than the rest of a run, and how it is written does not depend on the input.
@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,9 +38,6 @@ constexpr std::size_t longest_input = 4096;
 constexpr int most_key_tests = 64;
 constexpr std::chrono::seconds run_limit{5};
 
-constexpr std::array adapters{host::Adapter::vga, host::Adapter::ega, host::Adapter::ega64,
-                              host::Adapter::cga, host::Adapter::none};
-
 struct Layout {
   host::Adapter adapter = host::Adapter::vga;
   bool input_pipe = false;
@@ -52,7 +48,8 @@ struct Layout {
 Layout read_layout(std::span<const std::uint8_t> data) {
   Layout layout;
   const std::uint8_t control = data.empty() ? 0 : data[0];
-  layout.adapter = adapters[(control & 0x07) % adapters.size()];
+  const auto adapters = host::adapters();
+  layout.adapter = adapters[(control & 0x07) % adapters.size()].adapter;
   layout.input_pipe = (control & 0x08) != 0;
   layout.key_tests = data.size() < 2 ? 0 : data[1] % most_key_tests;
   data = data.subspan(std::min<std::size_t>(2, data.size()));
@@ -132,11 +129,10 @@ std::string fault_report(int status) {
 
 [[noreturn]] void run_program(const Layout& layout, int input, int output, int error) {
   host::Settings settings;
-  settings.display = host::DisplayChoice::none;
   settings.adapter = layout.adapter;
   settings.key_after = layout.key_tests;
   runtime::start_run(settings, std::make_unique<CoverageReportingDisplay>(),
-                     host::DisplayChoice::none, {input, output, error});
+                     {input, output, error});
   char name[] = "hypotrochoid";
   char* arguments[] = {name, nullptr};
   program_main(1, arguments);
@@ -146,10 +142,10 @@ std::string fault_report(int status) {
 [[noreturn]] void violated(const std::string& what, const Layout& layout, const std::string& output,
                            const std::string& error) {
   std::fprintf(stderr,
-               "whole run: %s\n  adapter %d, key after %d tests, input from a %s\n"
+               "whole run: %s\n  adapter %s, key after %d tests, input from a %s\n"
                "  standard output: %zu bytes, standard error:\n%s\n",
-               what.c_str(), static_cast<int>(layout.adapter), layout.key_tests,
-               layout.input_pipe ? "pipe" : "file", output.size(), error.c_str());
+               what.c_str(), std::string{host::describe(layout.adapter).name}.c_str(),
+               layout.key_tests, layout.input_pipe ? "pipe" : "file", output.size(), error.c_str());
   std::abort();
 }
 
@@ -194,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!fault && standard_error.find("run-time error") != std::string::npos) {
     violated("a fault's report, yet status 0", layout, standard_output, standard_error);
   }
-  if (layout.adapter == host::Adapter::none && standard_output != "Mode not supported\r\n") {
+  if (host::describe(layout.adapter).modes.empty() && standard_output != "Mode not supported\r\n") {
     violated("no mode, yet not the one line \"Mode not supported\"", layout, standard_output,
              standard_error);
   }

@@ -26,13 +26,24 @@ std::int16_t pick_video_mode() {
   return 0;
 }
 
+void take_up_video_mode() {
+  base_colour = 3;
+  pc::_getvideoconfig(&screen_config);
+}
+
+std::int16_t set_up_graphics() {
+  const std::int16_t mode = pick_video_mode();
+  if (mode != 0) {
+    take_up_video_mode();
+  }
+  return mode;
+}
+
 std::int16_t program_main(int /*argc*/, char* /*argv*/[]) {
-  if (pick_video_mode() == 0) {
+  if (set_up_graphics() == 0) {
     pc::printf("%s\n", mode_not_supported);
     pc::exit(0);
   }
-  base_colour = 3;
-  pc::_getvideoconfig(&screen_config);
   draw_hypotrochoid();
   pc::_clearscreen(pc::_GCLEARSCREEN);
   return pc::_setvideomode(pc::_DEFAULTMODE);

@@ -12,3 +12,11 @@ extern pc::videoconfig screen_config;
 
 // The number of the graphics mode now set, or 0 when none was accepted.
 std::int16_t pick_video_mode();
+
+// What the driver does once a mode is accepted, before the plot: the base colour set and the
+// mode's configuration recorded for the plotter.
+void take_up_video_mode();
+
+// The driver's set-up, as the program runs it and as tests and benchmarks start the plotter:
+// the mode picked and, when one was accepted, taken up. The mode's number, or 0 for none.
+std::int16_t set_up_graphics();

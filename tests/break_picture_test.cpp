@@ -144,8 +144,7 @@ TEST_P(StuckRun, EndsWithALineThatSaysThePictureWasNotSaved) {
   if (pid == 0) {
     host::Settings settings;
     settings.screenshot = screenshot;
-    runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
-                       {STDIN_FILENO, STDOUT_FILENO, error});
+    runtime::start_run(settings, host::open_none_display(), {STDIN_FILENO, STDOUT_FILENO, error});
     pc::_setvideomode(18);
     // Should the watch not end it, this does, with another status.
     std::signal(SIGALRM, SIG_DFL);

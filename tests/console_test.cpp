@@ -353,9 +353,7 @@ void power_on_writing_to_stderr(const std::string& input_bytes) {
             static_cast<ssize_t>(input_bytes.size()));
   lseek(input, 0, SEEK_SET);
   host::Settings settings;
-  settings.display = host::DisplayChoice::none;
-  runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
-                     {input, STDERR_FILENO, STDERR_FILENO});
+  runtime::start_run(settings, host::open_none_display(), {input, STDERR_FILENO, STDERR_FILENO});
 }
 
 // A reply too large for a single but not for a double is the coprocessor's overflow fault. Like
@@ -418,11 +416,9 @@ TEST(Scanf, MoreTypedIntoAPipeIsReadByTheNextRead) {
 TEST(Scanf, AfterTheEndOfATerminalsInputTheSecondReadDoesNotWaitForALine) {
   PseudoTerminal terminal;
   host::Settings settings;
-  settings.display = host::DisplayChoice::none;
   const int output = testing_support::memory_file("output");
   const int error = testing_support::memory_file("error");
-  runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
-                     {terminal.slave(), output, error});
+  runtime::start_run(settings, host::open_none_display(), {terminal.slave(), output, error});
   terminal.type("\x04");  // the terminal's end of input
   float value = unset_value;
   EXPECT_EQ(pc::scanf("%f", &value), -1);
@@ -625,9 +621,7 @@ TEST(Output, ToACharacterDeviceIsWrittenByEachPrintf) {
   const int input = testing_support::memory_file("input");
   const int error = testing_support::memory_file("error");
   host::Settings settings;
-  settings.display = host::DisplayChoice::none;
-  runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
-                     {input, terminal.slave(), error});
+  runtime::start_run(settings, host::open_none_display(), {input, terminal.slave(), error});
 
   pc::printf("Circle ratio (>=1: ");
   EXPECT_EQ(terminal.written(19), "Circle ratio (>=1: ");

@@ -285,8 +285,7 @@ TEST_P(Settling, ReportsLostAnglesThenTheFaultAtTheNextService) {
   const SettleCase& c = GetParam();
   const auto run = [&c] {
     host::Settings settings;
-    settings.display = host::DisplayChoice::none;
-    runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
+    runtime::start_run(settings, host::open_none_display(),
                        {STDIN_FILENO, STDERR_FILENO, STDERR_FILENO});
     c.arithmetic();
     pc::_setpixel(0, 0);

@@ -23,20 +23,9 @@ using testing_support::with_adapter;
 using Point = std::pair<int, int>;
 using Points = std::set<Point>;
 
-const char* adapter_name(Adapter adapter) {
-  switch (adapter) {
-    case Adapter::vga:
-      return "vga";
-    case Adapter::ega:
-      return "ega";
-    case Adapter::ega64:
-      return "ega64";
-    case Adapter::cga:
-      return "cga";
-    case Adapter::none:
-      return "none";
-  }
-  return "?";
+// An adapter by the name its row gives it.
+std::string adapter_name(Adapter adapter) {
+  return std::string{host::describe(adapter).name};
 }
 
 }  // namespace
@@ -111,8 +100,13 @@ std::string describe(const Points& points) {
 
 // --- which modes each adapter accepts, and the state a mode starts in ---
 
-const std::vector<Adapter> all_adapters{Adapter::vga, Adapter::ega, Adapter::ega64, Adapter::cga,
-                                        Adapter::none};
+const std::vector<Adapter> all_adapters = [] {
+  std::vector<Adapter> adapters;
+  for (const host::AdapterDescription& row : host::adapters()) {
+    adapters.push_back(row.adapter);
+  }
+  return adapters;
+}();
 const std::vector<std::int16_t> mode_numbers{18, 16, 14, 4,  0,  1,   2,  3,     5,     6,
                                              7,  13, 15, 17, 19, 100, -2, 32767, -32768};
 
@@ -180,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AdapterAndMode,
                                           testing::ValuesIn(mode_numbers)),
                          [](const testing::TestParamInfo<std::tuple<Adapter, std::int16_t>>& info) {
                            const int mode = std::get<1>(info.param);
-                           return std::string{adapter_name(std::get<0>(info.param))} + "_mode" +
+                           return adapter_name(std::get<0>(info.param)) + "_mode" +
                                   (mode < 0 ? "Minus" + std::to_string(-mode)
                                             : std::to_string(mode));
                          });

@@ -46,9 +46,7 @@ class MachineRun {
     }
     output_ = memory_file("output");
     error_ = memory_file("error");
-    settings.display = host::DisplayChoice::none;
-    runtime::start_run(settings, host::open_none_display(), host::DisplayChoice::none,
-                       {input_, output_, error_});
+    runtime::start_run(settings, host::open_none_display(), {input_, output_, error_});
   }
   ~MachineRun() {
     for (const int fd : {input_, pipe_writer_, output_, error_}) {

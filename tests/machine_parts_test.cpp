@@ -1,6 +1,7 @@
 // The machine's parts made alone, each handed a fake of what it works with: the graphics adapter
 // sets modes only a display can show and tells the display; the screenshots report a file that
-// cannot be written once a run.
+// cannot be written once a run. And the machine powered on with a display that says what it
+// shows: only one that shows the picture gets the visible pace.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@
 #include "platform/machine/graphics_adapter.h"
 #include "platform/machine/host_lines.h"
 #include "platform/machine/monitor.h"
-#include "platform/machine/screenshots.h"
+#include "platform/machine/screenshot_taker.h"
 #include "platform/screen/screen.h"
 #include "platform/system/terminal.h"
 #include "tests/file_bytes.h"
@@ -90,7 +91,7 @@ TEST(Screenshots, AFileThatCannotBeWrittenIsReportedOnceARun) {
   const int error = testing_support::memory_file("error");
   host::HostLines lines{terminal, error, false};
   // A directory is never replaced.
-  host::Screenshots screenshots{*screen, directory, lines};
+  host::ScreenshotTaker screenshots{*screen, directory, lines};
 
   screenshots.take();
   EXPECT_EQ(testing_support::read_whole(error), "") << "nothing is written in the text mode";
@@ -103,5 +104,43 @@ TEST(Screenshots, AFileThatCannotBeWrittenIsReportedOnceARun) {
   EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
   close(error);
 }
+
+// A display that says it shows what it is told to.
+class ShowingDisplay final : public host::Display {
+ public:
+  explicit ShowingDisplay(host::Shows shows) : shows_(shows) {}
+  void mode_changed(const host::Screen& /*screen*/) override {}
+  void drawing(const host::Screen& /*screen*/) override {}
+  void line_awaited(const host::Screen& /*screen*/, bool /*typed_here*/) override {}
+  void holding(const host::Screen& /*screen*/) override {}
+  host::Shows shows() const override { return shows_; }
+
+ private:
+  host::Shows shows_;
+};
+
+struct ShowsCase {
+  const char* name;
+  host::Shows shows;
+  bool picture_shown;
+};
+
+class DisplayShows : public testing::TestWithParam<ShowsCase> {};
+
+TEST_P(DisplayShows, DecidesWhetherThePlotIsPacedForTheEye) {
+  const int error = testing_support::memory_file("error");
+  runtime::start_run({}, std::make_unique<ShowingDisplay>(GetParam().shows),
+                     {STDIN_FILENO, error, error});
+  EXPECT_EQ(host::machine().monitor().shows_picture(), GetParam().picture_shown);
+  EXPECT_EQ(host::machine().pace().limited(), GetParam().picture_shown);
+  close(error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DisplayShows,
+    testing::Values(ShowsCase{"nothing", host::Shows::nothing, false},
+                    ShowsCase{"picture", host::Shows::picture, true},
+                    ShowsCase{"picture_on_terminal", host::Shows::picture_on_terminal, true}),
+    [](const testing::TestParamInfo<ShowsCase>& info) { return std::string{info.param.name}; });
 
 }  // namespace

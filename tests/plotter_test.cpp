@@ -26,9 +26,7 @@ struct Dot {
 // Runs the driver's set-up and the plotter, which returns at the key test that the run's
 // scripted key ends.
 void plot() {
-  ASSERT_NE(pick_video_mode(), 0);
-  base_colour = 3;
-  pc::_getvideoconfig(&screen_config);
+  ASSERT_NE(set_up_graphics(), 0);
   draw_hypotrochoid();
 }
 

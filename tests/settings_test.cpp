@@ -1,10 +1,15 @@
-// The host's settings as read from HYPOTROCHOID_ variables: defaults, every accepted value,
-// the values refused with their one-line explanation, and empty values taken as unset.
+// The host's settings as read from HYPOTROCHOID_ variables: defaults, every accepted value (each
+// row of the displays', adapters' and speeds' tables, in any case), the values refused with their
+// one-line explanation, and empty values taken as unset.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/settings.h"
@@ -13,7 +18,6 @@
 namespace {
 
 using host::Adapter;
-using host::DisplayChoice;
 using host::Settings;
 
 using Variables = std::map<std::string, std::string>;
@@ -36,7 +40,7 @@ Settings read_accepted(const Variables& variables) {
 }
 
 void expect_defaults(const Settings& settings) {
-  EXPECT_EQ(settings.display, DisplayChoice::automatic);
+  EXPECT_EQ(settings.display, nullptr);
   EXPECT_EQ(settings.adapter, Adapter::vga);
   EXPECT_EQ(settings.speed, std::nullopt);
   EXPECT_EQ(settings.screenshot, "");
@@ -65,9 +69,36 @@ TEST(Settings, EmptyValuesCountAsUnset) {
 // An accepted value's case is named after the value.
 const auto by_value = [](const auto& info) { return testing_support::text_name(info.param.value); };
 
+// Each row's name as the table spells it, in capitals, and capitalised: a case for each.
+template <class Row, class Case>
+std::vector<Case> cases_of(std::span<const Row> rows, Case (*make)(std::string value, const Row&)) {
+  std::vector<Case> cases;
+  for (const Row& row : rows) {
+    std::string upper{row.name};
+    for (char& c : upper) {
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    std::string capitalised{row.name};
+    capitalised.front() = upper.front();
+    for (std::string value : std::set<std::string>{std::string{row.name}, upper, capitalised}) {
+      cases.push_back(make(std::move(value), row));
+    }
+  }
+  return cases;
+}
+
+template <class Row>
+std::vector<std::string> names_of(std::span<const Row> rows) {
+  std::vector<std::string> names;
+  for (const Row& row : rows) {
+    names.emplace_back(row.name);
+  }
+  return names;
+}
+
 struct DisplayCase {
-  const char* value;
-  DisplayChoice choice;
+  std::string value;
+  const host::DisplayKind* kind;
 };
 
 void PrintTo(const DisplayCase& c, std::ostream* os) {
@@ -76,22 +107,22 @@ void PrintTo(const DisplayCase& c, std::ostream* os) {
 
 class DisplayValues : public testing::TestWithParam<DisplayCase> {};
 
-TEST_P(DisplayValues, AreAccepted) {
+TEST_P(DisplayValues, PickTheirRow) {
   const Settings settings = read_accepted({{"HYPOTROCHOID_DISPLAY", GetParam().value}});
-  EXPECT_EQ(settings.display, GetParam().choice);
+  EXPECT_EQ(settings.display, GetParam().kind);
   EXPECT_EQ(settings.adapter, Adapter::vga);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DisplayValues,
-                         testing::Values(DisplayCase{"window", DisplayChoice::window},
-                                         DisplayCase{"terminal", DisplayChoice::terminal},
-                                         DisplayCase{"none", DisplayChoice::none},
-                                         DisplayCase{"Window", DisplayChoice::window},
-                                         DisplayCase{"TERMINAL", DisplayChoice::terminal}),
+                         testing::ValuesIn(cases_of<host::DisplayKind, DisplayCase>(
+                             host::display_kinds(),
+                             [](std::string value, const host::DisplayKind& kind) {
+                               return DisplayCase{std::move(value), &kind};
+                             })),
                          by_value);
 
 struct AdapterCase {
-  const char* value;
+  std::string value;
   Adapter adapter;
 };
 
@@ -101,22 +132,47 @@ void PrintTo(const AdapterCase& c, std::ostream* os) {
 
 class AdapterValues : public testing::TestWithParam<AdapterCase> {};
 
-TEST_P(AdapterValues, AreAccepted) {
+TEST_P(AdapterValues, PickTheirRow) {
   const Settings settings = read_accepted({{"HYPOTROCHOID_ADAPTER", GetParam().value}});
   EXPECT_EQ(settings.adapter, GetParam().adapter);
-  EXPECT_EQ(settings.display, DisplayChoice::automatic);
+  EXPECT_EQ(settings.display, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AdapterValues,
-    testing::Values(AdapterCase{"vga", Adapter::vga}, AdapterCase{"ega", Adapter::ega},
-                    AdapterCase{"ega64", Adapter::ega64}, AdapterCase{"cga", Adapter::cga},
-                    AdapterCase{"none", Adapter::none}, AdapterCase{"VGA", Adapter::vga},
-                    AdapterCase{"Ega64", Adapter::ega64}),
-    by_value);
+INSTANTIATE_TEST_SUITE_P(Table, AdapterValues,
+                         testing::ValuesIn(cases_of<host::AdapterDescription, AdapterCase>(
+                             host::adapters(),
+                             [](std::string value, const host::AdapterDescription& adapter) {
+                               return AdapterCase{std::move(value), adapter.adapter};
+                             })),
+                         by_value);
+
+// A name that two rows share, whatever the case, would choose the first of them only.
+template <class Row>
+void expect_names_apart(std::span<const Row> rows) {
+  std::set<std::string> seen;
+  for (const Row& row : rows) {
+    ASSERT_FALSE(row.name.empty());
+    std::string lower{row.name};
+    for (char& c : lower) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(lower, row.name) << "a name is typed in lower case, as --help lists it";
+    EXPECT_TRUE(seen.insert(lower).second) << row.name << " names two rows";
+  }
+}
+
+TEST(Settings, EachNameChoosesOneRow) {
+  expect_names_apart(host::display_kinds());
+  expect_names_apart(host::adapters());
+  expect_names_apart(host::named_speeds());
+  for (const host::NamedSpeed& speed : host::named_speeds()) {
+    EXPECT_EQ(speed.name.find_first_of("0123456789"), std::string_view::npos)
+        << speed.name << " could be read as a number of dots";
+  }
+}
 
 struct SpeedCase {
-  const char* value;
+  std::string value;
   std::uint32_t dots_per_second;
 };
 
@@ -126,16 +182,25 @@ void PrintTo(const SpeedCase& c, std::ostream* os) {
 
 class SpeedValues : public testing::TestWithParam<SpeedCase> {};
 
+// The words for a speed, in any case.
+std::vector<SpeedCase> speed_cases() {
+  std::vector<SpeedCase> cases = cases_of<host::NamedSpeed, SpeedCase>(
+      host::named_speeds(), [](std::string value, const host::NamedSpeed& speed) {
+        return SpeedCase{std::move(value), speed.dots_per_second};
+      });
+  for (const SpeedCase& number : {SpeedCase{"1200", 1200}, SpeedCase{"1", 1}, SpeedCase{"60", 60},
+                                  SpeedCase{"1000000000", 1000000000}}) {
+    cases.push_back(number);
+  }
+  return cases;
+}
+
 TEST_P(SpeedValues, AreAccepted) {
   const Settings settings = read_accepted({{"HYPOTROCHOID_SPEED", GetParam().value}});
   EXPECT_EQ(settings.speed, std::optional<std::uint32_t>{GetParam().dots_per_second});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SpeedValues,
-                         testing::Values(SpeedCase{"max", 0}, SpeedCase{"1200", 1200},
-                                         SpeedCase{"1", 1}, SpeedCase{"60", 60},
-                                         SpeedCase{"1000000000", 1000000000}, SpeedCase{"MAX", 0}),
-                         by_value);
+INSTANTIATE_TEST_SUITE_P(Table, SpeedValues, testing::ValuesIn(speed_cases()), by_value);
 
 struct KeyAfterCase {
   const char* value;
@@ -166,12 +231,14 @@ TEST(Settings, TheScreenshotNamePassesThroughAsItStands) {
 }
 
 TEST(Settings, AllFourTogether) {
-  const Settings settings = read_accepted({{"HYPOTROCHOID_DISPLAY", "terminal"},
-                                           {"HYPOTROCHOID_ADAPTER", "cga"},
+  const host::DisplayKind& kind = host::display_kinds().back();
+  const host::AdapterDescription& adapter = host::adapters().back();
+  const Settings settings = read_accepted({{"HYPOTROCHOID_DISPLAY", std::string{kind.name}},
+                                           {"HYPOTROCHOID_ADAPTER", std::string{adapter.name}},
                                            {"HYPOTROCHOID_SPEED", "300"},
                                            {"HYPOTROCHOID_SCREENSHOT", "/tmp/a.png"}});
-  EXPECT_EQ(settings.display, DisplayChoice::terminal);
-  EXPECT_EQ(settings.adapter, Adapter::cga);
+  EXPECT_EQ(settings.display, &kind);
+  EXPECT_EQ(settings.adapter, adapter.adapter);
   EXPECT_EQ(settings.speed, std::optional<std::uint32_t>{300});
   EXPECT_EQ(settings.screenshot, "/tmp/a.png");
 }
@@ -179,7 +246,7 @@ TEST(Settings, AllFourTogether) {
 struct RefusedCase {
   const char* variable;
   const char* value;
-  std::vector<const char*> accepted;  // each must be named in the error line
+  std::vector<std::string> accepted;  // each must be named in the error line
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) {
@@ -197,15 +264,19 @@ TEST_P(RefusedValues, GiveOneLineNamingTheVariableTheValueAndTheAcceptedValues) 
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_NE(error.find(refused.variable), std::string::npos) << error;
   EXPECT_NE(error.find(refused.value), std::string::npos) << error;
-  for (const char* accepted : refused.accepted) {
+  for (const std::string& accepted : refused.accepted) {
     EXPECT_NE(error.find(accepted), std::string::npos) << accepted << " in: " << error;
   }
 }
 
-const std::vector<const char*> display_names{"window", "terminal", "none"};
-const std::vector<const char*> adapter_names{"vga", "ega", "ega64", "cga", "none"};
-const std::vector<const char*> speed_names{"max", "1", "1000000000"};
-const std::vector<const char*> key_after_names{"whole number", "0"};
+const std::vector<std::string> display_names = names_of(host::display_kinds());
+const std::vector<std::string> adapter_names = names_of(host::adapters());
+const std::vector<std::string> speed_names = [] {
+  std::vector<std::string> names = names_of(host::named_speeds());
+  names.insert(names.end(), {"1", "1000000000"});
+  return names;
+}();
+const std::vector<std::string> key_after_names{"whole number", "0"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedValues,

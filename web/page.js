@@ -2,20 +2,27 @@
 // The page is the PC's monitor and keyboard: it runs the program (hypotrochoid.js, made by
 // Emscripten from the same sources as the native program), paints its screen into the canvas,
 // hands it the keys typed and the taps on the picture, shows what its console writes as text,
-// and says how it ended. Each run is a fresh instance of the module.
+// and says how it ended. Each run is a fresh instance of the module, and nothing of it is kept
+// once it has ended.
 (() => {
   const byId = (id) => document.getElementById(id);
   const screenCanvas = byId('screen');
+  const viewCanvas = byId('view');
   const cursorCanvas = byId('cursor');
   const monitor = byId('monitor');
+  const tube = byId('tube');
   const keysInput = byId('keys');
   const statusLine = byId('status');
+  const progressLine = byId('progress');
   const consoleText = byId('console');
   const form = byId('settings');
+  const adapterMenu = form.elements.adapter;
   const runAgain = byId('run-again');
   const saveButton = byId('save');
   const link = byId('link');
+  const firstReplies = byId('first-replies');
   const screenContext = screenCanvas.getContext('2d');
+  const viewContext = viewCanvas.getContext('2d');
   const cursorContext = cursorCanvas.getContext('2d');
 
   // The link's parameters and the form's fields, and the host setting each one is.
@@ -25,21 +32,66 @@
     key_after: 'HYPOTROCHOID_KEY_AFTER',
   };
   const parameterNames = ['adapter', 'speed', 'key_after', 'replies'];
+  const defaultAdapter = 'vga';
 
-  function readLink() {
-    const parameters = new URLSearchParams(location.search);
+  // The program's line editor keeps a line in a block of 512 bytes, one kept for the line end.
+  const longestLine = 511;
+  const endOfFileMark = 0x1a;
+
+  // The menu lists what the program takes; a value it does not list (from a link) is kept as
+  // given, so that the run refuses it as the native program would and Run shows it again.
+  function chooseAdapter(value) {
+    const lower = value.toLowerCase();
+    for (const option of adapterMenu.options) {
+      if (!option.dataset.given && option.value === lower) {
+        adapterMenu.value = option.value;
+        return;
+      }
+    }
+    for (const option of [...adapterMenu.options]) {
+      if (option.dataset.given) {
+        option.remove();
+      }
+    }
+    const given = new Option(value + ' (not an adapter)', value);
+    given.dataset.given = 'true';
+    adapterMenu.append(given);
+    adapterMenu.value = value;
+  }
+
+  // The link's values as given: a text field drops line ends from what it holds, and the program
+  // must judge the value itself. Editing a field makes its own value count again.
+  let given = {};
+
+  // The first of repeated parameters counts, as URLSearchParams.get gives it. Values are taken
+  // as they are: the program's settings reader judges them.
+  function readLink(search) {
+    const parameters = new URLSearchParams(search);
+    given = {};
     for (const name of parameterNames) {
-      const value = parameters.get(name);
-      if (value !== null) {
+      const value = parameters.get(name) ?? '';
+      given[name] = value;
+      if (name === 'adapter') {
+        if (adapterMenu.options.length > 0) {
+          chooseAdapter(value === '' ? defaultAdapter : value);
+        }
+      } else {
         form.elements[name].value = value;
       }
     }
   }
 
+  form.addEventListener('input', (event) => {
+    delete given[event.target.name];
+  });
+
   function chosenSettings() {
     const chosen = {};
     for (const name of parameterNames) {
-      chosen[name] = form.elements[name].value.trim();
+      chosen[name] = name in given ? given[name] : form.elements[name].value;
+    }
+    if (chosen.adapter === '') {
+      chosen.adapter = defaultAdapter;
     }
     return chosen;
   }
@@ -48,12 +100,21 @@
   function linkFor(chosen) {
     const parameters = new URLSearchParams();
     for (const name of parameterNames) {
-      if (chosen[name] !== '' && !(name === 'adapter' && chosen[name] === 'vga')) {
+      if (chosen[name] !== '' && !(name === 'adapter' && chosen[name] === defaultAdapter)) {
         parameters.set(name, chosen[name]);
       }
     }
     const query = parameters.toString();
     return query === '' ? location.pathname : '?' + query.replace(/%2C/g, ',');
+  }
+
+  // What a saved picture is called: its replies and its adapter, in characters that every file
+  // system takes.
+  function fileName(replies, adapter) {
+    const safe = (text) => text.replace(/[^A-Za-z0-9.+-]+/g, '_').replace(/^[._]+/, '')
+        .slice(0, 40);
+    const parts = ['hypotrochoid', ...replies.map(safe), safe(adapter.toLowerCase())];
+    return parts.filter((part) => part !== '').join('_') + '.png';
   }
 
   // What counts as a key, as on the window: a character (its code, 0 beyond Latin-1), a
@@ -89,9 +150,21 @@
     return null;
   }
 
+  // Text as the PC's keys: a line end is Enter, a character beyond Latin-1 a key without one.
+  function textKeys(text) {
+    const codes = [];
+    for (const character of text.replace(/\r\n?/g, '\n')) {
+      const code = character.charCodeAt(0);
+      codes.push(code === 10 ? 13 : code < 256 ? code : 0);
+    }
+    return codes;
+  }
+
   function describeEnd(status, text) {
     if (status === 2) {
-      const line = text.trim().split('\n').pop() || 'a setting it does not know';
+      // The program's one line; a value's own line ends and tabs are shown, not obeyed.
+      const line = text.replace(/\n$/, '').replace(/\n/g, '\\n').replace(/\t/g, '\\t') ||
+          'a setting it does not know';
       return 'Not started: ' + line.replace(/HYPOTROCHOID_([A-Z_]+)/g,
           (_, name) => name.toLowerCase()) + ' (status 2)';
     }
@@ -108,20 +181,149 @@
     return 'Ended with status ' + status;
   }
 
+  function batchesText(batches) {
+    return batches === 1 ? '1 batch drawn' : batches.toLocaleString('en') + ' batches drawn';
+  }
+
+  // The picture as the page shows it. Shown with fewer device pixels than the screen has, a
+  // plain scaling would drop whole rows and columns, one-pixel axes among them; the view then
+  // shows each device pixel as the highest colour in the screen pixels it covers, so that every
+  // lit pixel stays visible, as the window keeps them.
+  const picture = {
+    indices: null,  // the screen's colour indices, as last painted
+    width: 0,
+    height: 0,
+    lut: null,      // the palette as the canvas's bytes
+    image: null,
+    words: null,
+
+    clear() {
+      this.indices = null;
+      screenCanvas.width = cursorCanvas.width = 640;
+      screenCanvas.height = cursorCanvas.height = 480;
+      this.image = null;
+      viewCanvas.hidden = true;
+      saveButton.disabled = true;
+    },
+
+    paint(pixels, width, height, palette) {
+      if (screenCanvas.width !== width || screenCanvas.height !== height || !this.image) {
+        screenCanvas.width = cursorCanvas.width = width;
+        screenCanvas.height = cursorCanvas.height = height;
+        this.image = screenContext.createImageData(width, height);
+        this.words = new Uint32Array(this.image.data.buffer);
+      }
+      this.width = width;
+      this.height = height;
+      const lut = new Uint32Array(palette.length);
+      for (let i = 0; i < palette.length; i++) {
+        const rgb = palette[i];
+        lut[i] = (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >>> 16) & 0xff)) >>> 0;
+      }
+      this.lut = lut;
+      const words = this.words;
+      for (let i = 0; i < pixels.length; i++) {
+        words[i] = lut[pixels[i]];
+      }
+      screenContext.putImageData(this.image, 0, 0);
+      if (!this.indices || this.indices.length !== pixels.length) {
+        this.indices = new Uint8Array(pixels.length);
+      }
+      this.indices.set(pixels);
+      saveButton.disabled = false;
+      this.showView();
+    },
+
+    shownWidth: 0,  // the picture's size on the page, in CSS pixels
+    shownHeight: 0,
+
+    // The view's size in device pixels, or null when the canvas itself shows every pixel.
+    viewSize() {
+      const ratio = window.devicePixelRatio || 1;
+      const width = Math.floor(this.shownWidth * ratio);
+      const height = Math.floor(this.shownHeight * ratio);
+      if (width < 1 || height < 1 || (width >= this.width && height >= this.height)) {
+        return null;
+      }
+      return [width, height, ratio];
+    },
+
+    showView() {
+      const size = this.indices ? this.viewSize() : null;
+      if (!size) {
+        viewCanvas.hidden = true;
+        return;
+      }
+      // Whole device pixels, one to a view pixel: a scaling of its own would drop some again.
+      const [width, height, ratio] = size;
+      if (viewCanvas.width !== width || viewCanvas.height !== height) {
+        viewCanvas.width = width;
+        viewCanvas.height = height;
+        viewCanvas.style.width = width / ratio + 'px';
+        viewCanvas.style.height = height / ratio + 'px';
+      }
+      const image = viewContext.createImageData(width, height);
+      const words = new Uint32Array(image.data.buffer);
+      const spans = (from, to) => {
+        const starts = new Int32Array(to + 1);
+        for (let i = 0; i <= to; i++) {
+          starts[i] = Math.min(from - 1, Math.floor(i * from / to));
+        }
+        return starts;
+      };
+      const columns = spans(this.width, width);
+      const rows = spans(this.height, height);
+      const source = this.indices;
+      for (let y = 0; y < height; y++) {
+        const top = rows[y];
+        const bottom = Math.max(top + 1, rows[y + 1]);
+        for (let x = 0; x < width; x++) {
+          const left = columns[x];
+          const right = Math.max(left + 1, columns[x + 1]);
+          let highest = 0;
+          for (let row = top; row < bottom; row++) {
+            const at = row * this.width;
+            for (let column = left; column < right; column++) {
+              if (source[at + column] > highest) {
+                highest = source[at + column];
+              }
+            }
+          }
+          words[y * width + x] = this.lut[highest];
+        }
+      }
+      viewContext.putImageData(image, 0, 0);
+      viewCanvas.hidden = false;
+    },
+  };
+  new ResizeObserver(() => {
+    const box = tube.getBoundingClientRect();
+    picture.shownWidth = box.width;
+    picture.shownHeight = box.height;
+    picture.showView();
+  }).observe(tube);
+
   let current = null;  // the run the page shows
 
-  // One run of the program: the module's instance and what the page keeps for it.
+  // One run of the program: the module's instance and what the page keeps for it while it runs.
   class Run {
     constructor(chosen) {
       this.chosen = chosen;
       this.keys = [];
+      this.keyHead = 0;
       this.wake = null;
+      this.timer = null;
       this.live = true;
       this.text = '';
       this.unshown = '';
-      this.typed = '';
+      this.typing = chosen.replies === '';  // the page's keys type the replies
+      this.typed = [];         // the line the program's editor holds, as its bytes
+      this.typedShown = null;
       this.typedReplies = [];
-      this.readingLine = false;
+      this.plotted = false;
+      this.held = false;
+      this.waitingForLine = false;
+      this.cursorPlace = null;
       this.turns = new MessageChannel();
       this.resumeTurn = null;
       this.turns.port1.onmessage = () => {
@@ -138,11 +340,12 @@
       this.typedLine = document.createElement('span');
       this.typedLine.setAttribute('aria-hidden', 'true');
       consoleText.append(this.typedLine);
-      setStatus('Running');
-      runAgain.hidden = true;
+      setStatus('Starting\u2026');
+      progressLine.textContent = '';
+      picture.clear();
+      hideCursorCanvas();
       screenCanvas.setAttribute('aria-label',
-          "The plotter's screen; its text is also in Console text below");
-      this.lut = null;
+          "The plotter's screen; its text is also in Console text");
       createHypotrochoid({
         page: this,
         arguments: [],
@@ -155,10 +358,35 @@
       }).catch((error) => this.fail(error));
     }
 
-    abandon() {
+    // Lets go of everything the run holds, so that the module and its memory go with it.
+    release() {
       this.live = false;
       this.wake = null;
       this.resumeTurn = null;
+      clearTimeout(this.timer);
+      this.timer = null;
+      this.turns.port1.onmessage = null;
+      this.turns.port1.close();
+      this.turns.port2.close();
+      this.keys = [];
+      this.keyHead = 0;
+    }
+
+    abandon() {
+      this.release();
+      hideCursorCanvas();
+    }
+
+    // The adapters the settings take, listed by the program: the menu's options.
+    adapters(rows) {
+      const listed = rows.split('\n').filter((row) => row !== '').map((row) => row.split('\t'));
+      const values = [...adapterMenu.options].filter((option) => !option.dataset.given)
+          .map((option) => option.value);
+      if (values.join() !== listed.map(([name]) => name).join()) {
+        adapterMenu.replaceChildren(...listed.map(([name, shows]) =>
+          new Option(name.toUpperCase() + ' (' + shows + ')', name)));
+        chooseAdapter(this.chosen.adapter);
+      }
     }
 
     // The host's settings, as the environment gives them natively.
@@ -171,12 +399,9 @@
       return null;
     }
 
-    // The replies from the link or the form, one a line: the program reads them from a file.
+    // The replies from the link or the form, comma-separated; the program reads them as a file.
     replies() {
-      if (this.chosen.replies === '') {
-        return null;
-      }
-      return this.chosen.replies.split(',').map((reply) => reply.trim() + '\n').join('');
+      return this.chosen.replies === '' ? null : this.chosen.replies;
     }
 
     // What the console writes, a byte at a time; shown as the browser gets its turn.
@@ -193,32 +418,18 @@
         this.typedLine.before(this.unshown);
         this.unshown = '';
       }
+      if (this.typedShown !== this.typed.length || this.typedChanged) {
+        this.typedLine.textContent = lineText(this.typed);
+        this.typedShown = this.typed.length;
+        this.typedChanged = false;
+      }
     }
 
     paint(pixels, width, height, palette) {
       if (!this.live) {
         return;
       }
-      if (screenCanvas.width !== width || screenCanvas.height !== height) {
-        screenCanvas.width = cursorCanvas.width = width;
-        screenCanvas.height = cursorCanvas.height = height;
-        this.image = null;
-      }
-      if (!this.image) {
-        this.image = screenContext.createImageData(width, height);
-        this.words = new Uint32Array(this.image.data.buffer);
-      }
-      // The palette as the canvas's bytes: red, green, blue, opaque.
-      const lut = new Uint32Array(palette.length);
-      for (let i = 0; i < palette.length; i++) {
-        const rgb = palette[i];
-        lut[i] = (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >>> 16) & 0xff)) >>> 0;
-      }
-      const words = this.words;
-      for (let i = 0; i < pixels.length; i++) {
-        words[i] = lut[pixels[i]];
-      }
-      screenContext.putImageData(this.image, 0, 0);
+      picture.paint(pixels, width, height, palette);
       this.painted = true;
     }
 
@@ -230,7 +441,13 @@
       if (!this.live) {
         return;
       }
-      this.readingLine = true;
+      if (!this.waitingForLine) {
+        this.waitingForLine = true;
+        this.showText();
+        const prompt = this.text.split('\n').pop().trim();
+        setStatus('Waiting for reply ' + (this.typedReplies.length + 1) +
+            (prompt === '' ? '' : ': ' + prompt));
+      }
       const place = [x, y, width, height].join();
       if (place === this.cursorPlace && !this.painted) {
         return;
@@ -247,46 +464,87 @@
     }
 
     hideCursor() {
-      this.readingLine = false;
       this.cursorPlace = null;
-      cursorContext.clearRect(0, 0, cursorCanvas.width, cursorCanvas.height);
+      hideCursorCanvas();
     }
 
     modeLeft() {
       this.hideCursor();
     }
 
+    plotting(batches) {
+      if (!this.live || batches === 0) {
+        return;
+      }
+      if (!this.plotted) {
+        this.plotted = true;
+        setStatus('Plotting: any key, or a tap on the picture, stops it');
+      }
+      progressLine.textContent = batchesText(batches);
+    }
+
     holding() {
+      this.held = true;
       setStatus('Stopped on a fault: press a key, or tap the picture, to close it');
     }
 
+    // The program takes a key. While it reads a typed reply, its line editor takes it as below,
+    // and the page's copy of the line follows: what the program keeps, no more.
     takeKey() {
-      return this.keys.length > 0 ? this.keys.shift() : -1;
+      if (this.keyHead >= this.keys.length) {
+        return -1;
+      }
+      const code = this.keys[this.keyHead++];
+      if (this.keyHead === this.keys.length) {
+        this.keys = [];
+        this.keyHead = 0;
+      }
+      if (this.typing && !this.plotted && !this.held) {
+        this.edit(code);
+      }
+      return code;
     }
 
-    press(code) {
+    edit(code) {
+      const line = this.typed;
+      if (code === 13 || code === 10) {
+        this.endLine('\n');
+      } else if (code === 8 || code === 127) {
+        if (line.length > 0) {
+          line.pop();
+          this.typedChanged = true;
+        }
+      } else if (code === 4) {
+        line.push(endOfFileMark);
+        this.endLine('');
+      } else if (code !== 0 && line.length < longestLine) {
+        line.push(code);
+      }
+    }
+
+    endLine(lineEnd) {
+      this.waitingForLine = false;
+      const reply = this.typed;
+      this.typed = [];
+      this.typedChanged = true;
+      this.showText();
+      this.typedLine.before(lineText(reply.filter((code) => code !== endOfFileMark ||
+          lineEnd !== '')) + lineEnd);
+      this.typedReplies.push(String.fromCharCode(...reply.filter(
+          (code) => code !== endOfFileMark)));
+      // The link then gives the replies typed, so that the picture can be shared.
+      if (this.typedReplies.length === 2) {
+        link.href = linkFor({...this.chosen, replies: this.typedReplies.join(',')});
+      }
+    }
+
+    press(codes) {
       if (!this.live) {
         return;
       }
-      // The reply being typed, mirrored as text; the program's own editor takes the keys.
-      if (this.readingLine) {
-        this.showText();
-        if (code === 8 || code === 127) {
-          this.typed = this.typed.slice(0, -1);
-        } else if (code === 13) {
-          this.typedLine.before(this.typed + '\n');
-          this.typedReplies.push(this.typed);
-          this.typed = '';
-          // The link then gives the replies typed, so that the picture can be shared.
-          if (this.typedReplies.length === 2 && this.chosen.replies === '') {
-            link.href = linkFor({...this.chosen, replies: this.typedReplies.join(',')});
-          }
-        } else if (code >= 32) {
-          this.typed += String.fromCharCode(code);
-        }
-        this.typedLine.textContent = this.typed;
+      for (const code of codes) {
+        this.keys.push(code);
       }
-      this.keys.push(code);
       if (this.wake) {
         this.wake();
       }
@@ -300,16 +558,29 @@
       this.turns.port2.postMessage(null);
     }
 
+    // The pace waits between batches: a key ends the wait early, as it does any other.
+    pause(milliseconds, wakeUp) {
+      this.paused = true;
+      this.waitForInput(milliseconds, wakeUp);
+    }
+
+    pausedSinceAsked() {
+      const paused = this.paused;
+      this.paused = false;
+      return paused ? 1 : 0;
+    }
+
     waitForInput(milliseconds, wakeUp) {
       this.showText();
       const done = () => {
-        clearTimeout(timer);
+        clearTimeout(this.timer);
+        this.timer = null;
         this.wake = null;
         this.resume(wakeUp);
       };
-      const timer = setTimeout(done, Math.min(milliseconds, 2147483647));
+      this.timer = setTimeout(done, Math.min(milliseconds, 2147483647));
       this.wake = done;
-      if (this.keys.length > 0) {
+      if (this.keyHead < this.keys.length) {
         done();
       }
     }
@@ -329,20 +600,28 @@
       }
     }
 
+    // The replies the run took: from the link, or as typed.
+    takenReplies() {
+      return this.typing ? this.typedReplies : this.chosen.replies.split(',');
+    }
+
     end(status) {
       if (!this.live) {
         return;
       }
       this.showText();
-      this.live = false;
       this.typedLine.textContent = '';
-      cursorContext.clearRect(0, 0, cursorCanvas.width, cursorCanvas.height);
       const how = describeEnd(status, this.text);
-      this.status = status;
+      this.release();
+      hideCursorCanvas();
       setStatus(how);
-      screenCanvas.setAttribute('aria-label', "The plotter's screen as the program left it, " +
-          screenCanvas.width + ' by ' + screenCanvas.height + ' pixels. ' + how);
-      runAgain.hidden = false;
+      if (picture.indices) {
+        screenCanvas.setAttribute('aria-label', "The plotter's screen as the program left it, " +
+            screenCanvas.width + ' by ' + screenCanvas.height + ' pixels. ' + how);
+      } else {
+        screenCanvas.setAttribute('aria-label', 'No picture: the program set no graphics mode. ' +
+            how);
+      }
       document.documentElement.dataset.ended = String(status);
     }
 
@@ -350,11 +629,24 @@
       if (!this.live) {
         return;
       }
-      this.live = false;
+      this.release();
       setStatus('The page could not run the program: ' + what);
-      runAgain.hidden = false;
       document.documentElement.dataset.ended = 'failed';
     }
+  }
+
+  // The line as the program's editor echoes it: an end-of-file mark as ^Z.
+  function lineText(codes) {
+    let text = '';
+    for (const code of codes) {
+      text += code === endOfFileMark ? '^Z' : String.fromCharCode(code);
+    }
+    return text;
+  }
+
+  function hideCursorCanvas() {
+    cursorContext.clearRect(0, 0, cursorCanvas.width, cursorCanvas.height);
+    cursorCanvas.classList.remove('blinking');
   }
 
   function setStatus(text) {
@@ -372,16 +664,29 @@
     current.start();
   }
 
-  function press(code) {
+  function press(codes) {
     if (current) {
-      current.press(code);
+      current.press(codes);
     }
   }
 
-  // Keys typed anywhere but in the form's fields are the PC's.
+  // Whether a key belongs to the control it is typed on: everything typed in a field or a menu,
+  // and what presses a button or follows a link. Every other key is the PC's.
+  function controlsOwnKey(target, event) {
+    if (target === keysInput || !target.closest) {
+      return false;
+    }
+    if (target.closest('input, select, textarea, [contenteditable]')) {
+      return true;
+    }
+    if (target.closest('button, a, summary')) {
+      return event.key === 'Enter' || event.key === ' ';
+    }
+    return false;
+  }
+
   document.addEventListener('keydown', (event) => {
-    const target = event.target;
-    if (target !== keysInput && target.closest && target.closest('form, button, a, select')) {
+    if (controlsOwnKey(event.target, event)) {
       return;
     }
     const code = keyCode(event);
@@ -389,37 +694,42 @@
       return;
     }
     event.preventDefault();
-    press(code);
+    press([code]);
   });
   // On-screen keyboards often send no key names; what they type arrives as input instead.
   keysInput.addEventListener('input', (event) => {
     if (event.inputType === 'deleteContentBackward') {
-      press(8);
+      press([8]);
     } else if (event.inputType === 'insertLineBreak') {
-      press(13);
+      press([13]);
     } else {
-      for (const character of keysInput.value) {
-        const code = character.charCodeAt(0);
-        press(code < 256 ? code : 0);
-      }
+      press(textKeys(keysInput.value));
     }
     keysInput.value = '';
   });
-  keysInput.addEventListener('paste', (event) => {
-    event.preventDefault();
-    const text = event.clipboardData ? event.clipboardData.getData('text') : '';
-    for (const character of text.replace(/\r/g, '')) {
-      const code = character.charCodeAt(0);
-      press(code === 10 ? 13 : code < 256 ? code : 0);
+  // A paste is typed as a whole, wherever it lands but in a field of the form.
+  document.addEventListener('paste', (event) => {
+    if (event.target !== keysInput && event.target.closest &&
+        event.target.closest('input, select, textarea')) {
+      return;
     }
+    event.preventDefault();
+    press(textKeys(event.clipboardData ? event.clipboardData.getData('text') : ''));
   });
   // A tap or click on the picture is a key (one that types nothing), and gives the keyboard
   // focus, which brings up an on-screen keyboard.
   monitor.addEventListener('pointerdown', (event) => {
     event.preventDefault();
     keysInput.focus({preventScroll: true});
-    press(0);
+    press([0]);
   });
+  // A button clicked with the pointer hands the keyboard back to the picture; one pressed from
+  // the keyboard keeps the focus, for whoever moves through the page with Tab.
+  function backToThePicture(event) {
+    if (event.detail > 0) {
+      keysInput.focus({preventScroll: true});
+    }
+  }
 
   form.addEventListener('submit', (event) => {
     event.preventDefault();
@@ -431,21 +741,49 @@
     start();
     keysInput.focus({preventScroll: true});
   });
-  saveButton.addEventListener('click', async () => {
+  // A good first reply's link starts its run here, and stays a link to share.
+  firstReplies.addEventListener('click', (event) => {
+    const anchor = event.target.closest('a');
+    if (!anchor || event.ctrlKey || event.metaKey || event.shiftKey || event.button !== 0) {
+      return;
+    }
+    event.preventDefault();
+    const search = new URL(anchor.href).search;
+    history.pushState(null, '', search);
+    readLink(search);
+    start();
+    keysInput.focus({preventScroll: true});
+  });
+  window.addEventListener('popstate', () => {
+    readLink(location.search);
+    start();
+  });
+  saveButton.addEventListener('click', async (event) => {
+    backToThePicture(event);
+    if (!picture.indices) {
+      return;
+    }
     const width = screenCanvas.width;
     const height = screenCanvas.height;
     const pixels = screenContext.getImageData(0, 0, width, height).data;
     const file = await HypotrochoidPng.encode(width, height, pixels);
     const anchor = document.createElement('a');
     anchor.href = URL.createObjectURL(file);
-    anchor.download = 'hypotrochoid.png';
+    // Named by the replies taken so far: all of them once the program has read them.
+    anchor.download = fileName(current.takenReplies(), current.chosen.adapter);
     document.body.append(anchor);
     anchor.click();
     anchor.remove();
     setTimeout(() => URL.revokeObjectURL(anchor.href), 60000);
   });
 
-  readLink();
+  // Served over HTTP, the page keeps itself for offline use; opened from disk it needs nothing.
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    navigator.serviceWorker.register('service_worker.js').catch((error) =>
+      console.warn('the page cannot be kept for offline use:', error));
+  }
+
+  readLink(location.search);
   start();
   keysInput.focus({preventScroll: true});
 })();

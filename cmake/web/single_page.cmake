@@ -2,9 +2,18 @@
 # among them, built with its WebAssembly inside) written into it, so that it works opened
 # straight from disk, where a browser fetches nothing beside it.
 #
-#   cmake -DPAGE=index.html -DSOURCES=dir -DMODULE=module.js -DOUTPUT=page.html -P single_page.cmake
+#   cmake -DPAGE=index.html -DSOURCES=dir -DMODULE=module.js -DFAVICON=icon.png -DOUTPUT=page.html \
+#     -P single_page.cmake
+#
+# Opened from disk it is no installable app (a browser keeps no manifest or service worker for a
+# file): the manifest and the touch icon go, and the favicon is written in as a data link.
 
 file(READ "${PAGE}" html)
+
+string(REGEX REPLACE "<link rel=\"(manifest|apple-touch-icon)\"[^>]*>\n" "" html "${html}")
+file(READ "${FAVICON}" favicon HEX)
+string(REGEX REPLACE "(..)" "%\\1" favicon "${favicon}")
+string(REGEX REPLACE "href=\"icon-32.png\"" "href=\"data:image/png,${favicon}\"" html "${html}")
 
 file(READ "${SOURCES}/page.css" style)
 string(REPLACE "<link rel=\"stylesheet\" href=\"page.css\">" "<style>\n${style}</style>" html

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -22,6 +24,11 @@ struct DisplayStreams {
 // What `next_key` gives besides a key's character (0 for a key that gives none).
 constexpr int no_key = -1;           // none has been pressed
 constexpr int keyboard_closed = -2;  // none will come: no keyboard, or the window is gone
+
+// What a display shows of the screen: nothing (it stays in memory), the picture on a screen of
+// its own (a window, a page), or the picture on the terminal that keys are read from, which the
+// console then shares with it.
+enum class Shows { nothing, picture, picture_on_terminal };
 
 // Each call says what happens to the screen; the display shows it as it sees fit.
 class Display {
@@ -45,20 +52,27 @@ class Display {
   // `keyboard_closed`.
   virtual int next_key(const Screen& /*screen*/, bool /*wait*/) { return keyboard_closed; }
   virtual bool has_keyboard() const { return false; }
+  virtual Shows shows() const { return Shows::nothing; }
 };
 
-// The displays, by name; `automatic` tries window, terminal and none in turn. `page`, the web
-// page, is the web build's only display and none of the native program's.
-enum class DisplayChoice { automatic, window, terminal, none, page };
+using DisplayOpener = std::unique_ptr<Display> (*)(const DisplayStreams& streams,
+                                                   Terminal& terminal, std::string& why_not);
 
-struct OpenedDisplay {
-  std::unique_ptr<Display> display;  // null when none could be had
-  DisplayChoice kind = DisplayChoice::none;
-  std::string why_not;  // the line that says why not
+// A kind of display: the name that HYPOTROCHOID_DISPLAY gives it, what it is in one line, and
+// how it is opened. Nothing else spells a display's name.
+struct DisplayKind {
+  std::string_view name;
+  std::string_view description;
+  DisplayOpener open;
 };
 
-// Opens the display that the settings ask for, from the table of displays.
-OpenedDisplay open_display(DisplayChoice choice, const DisplayStreams& streams, Terminal& terminal);
+// The kinds a user can name, in the order tried when none is named.
+std::span<const DisplayKind> display_kinds();
+
+// Opens `kind`, or with null the first kind in turn that can be had. Null when it cannot, or
+// none can, with the (last) reason in `why_not`.
+std::unique_ptr<Display> open_display(const DisplayKind* kind, const DisplayStreams& streams,
+                                      Terminal& terminal, std::string& why_not);
 
 // Each display declines with the reason when it cannot be had.
 std::unique_ptr<Display> open_window_display(const DisplayStreams& streams, std::string& why_not);

@@ -6,13 +6,6 @@
 namespace host {
 namespace {
 
-using Opener = std::unique_ptr<Display> (*)(const DisplayStreams&, Terminal&, std::string&);
-
-struct Driver {
-  DisplayChoice choice;
-  Opener open;
-};
-
 std::unique_ptr<Display> open_window(const DisplayStreams& streams, Terminal& /*terminal*/,
                                      std::string& why_not) {
   return open_window_display(streams, why_not);
@@ -23,28 +16,32 @@ std::unique_ptr<Display> open_none(const DisplayStreams& /*streams*/, Terminal& 
   return open_none_display();
 }
 
-constexpr std::array<Driver, 3> drivers{{
-    {DisplayChoice::window, open_window},
-    {DisplayChoice::terminal, open_terminal_display},
-    {DisplayChoice::none, open_none},
+constexpr std::array<DisplayKind, 3> kinds{{
+    {"window", "an SDL2 window, on a desktop", open_window},
+    {"terminal", "the terminal that standard output writes to, when keys can be read from it",
+     open_terminal_display},
+    {"none", "nowhere: the screen is kept in memory, for scripts and screenshots", open_none},
 }};
 
 }  // namespace
 
-OpenedDisplay open_display(DisplayChoice choice, const DisplayStreams& streams,
-                           Terminal& terminal) {
-  OpenedDisplay opened;
-  for (const Driver& driver : drivers) {
-    if (choice != DisplayChoice::automatic && choice != driver.choice) {
-      continue;
-    }
-    std::string reason;
-    if (auto display = driver.open(streams, terminal, reason)) {
-      return OpenedDisplay{std::move(display), driver.choice, {}};
-    }
-    opened.why_not = reason;
+std::span<const DisplayKind> display_kinds() {
+  return kinds;
+}
+
+std::unique_ptr<Display> open_display(const DisplayKind* kind, const DisplayStreams& streams,
+                                      Terminal& terminal, std::string& why_not) {
+  if (kind != nullptr) {
+    return kind->open(streams, terminal, why_not);
   }
-  return opened;
+  for (const DisplayKind& candidate : kinds) {
+    std::string reason;
+    if (auto display = candidate.open(streams, terminal, reason)) {
+      return display;
+    }
+    why_not = reason;
+  }
+  return nullptr;
 }
 
 }  // namespace host

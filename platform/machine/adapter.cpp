@@ -28,23 +28,28 @@ constexpr std::int16_t colour_monitor = 0x0002;
 constexpr std::int16_t enhanced_colour_monitor = 0x0004;
 constexpr std::int16_t analogue_colour_monitor = 0x0010;
 
-const std::array<AdapterDescription, 5> adapters{{
-    {Adapter::vga, vga_modes, vga_class, analogue_colour_monitor, 256},
-    {Adapter::ega, ega_modes, ega_class, enhanced_colour_monitor, 256},
-    {Adapter::ega64, ega64_modes, ega_class, enhanced_colour_monitor, 64},
-    {Adapter::cga, cga_modes, cga_class, colour_monitor, 16},
-    {Adapter::none, {}, cga_class, colour_monitor, 16},
+const std::array<AdapterDescription, 5> rows{{
+    {Adapter::vga, "vga", "VGA", vga_modes, vga_class, analogue_colour_monitor, 256},
+    {Adapter::ega, "ega", "EGA", ega_modes, ega_class, enhanced_colour_monitor, 256},
+    {Adapter::ega64, "ega64", "EGA with 64 KB, mode 16 in 4 colours", ega64_modes, ega_class,
+     enhanced_colour_monitor, 64},
+    {Adapter::cga, "cga", "CGA", cga_modes, cga_class, colour_monitor, 16},
+    {Adapter::none, "none", "no graphics adapter", {}, cga_class, colour_monitor, 16},
 }};
 
 }  // namespace
 
+std::span<const AdapterDescription> adapters() {
+  return rows;
+}
+
 const AdapterDescription& describe(Adapter adapter) {
-  for (const AdapterDescription& description : adapters) {
+  for (const AdapterDescription& description : rows) {
     if (description.adapter == adapter) {
       return description;
     }
   }
-  return adapters.back();
+  return rows.back();
 }
 
 const AdapterMode* find_mode(const AdapterDescription& adapter, std::int16_t number) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/screen/screen.h"
 
@@ -17,13 +18,19 @@ struct AdapterMode {
   std::int16_t pages;
 };
 
+// An adapter's row: nothing else spells its name.
 struct AdapterDescription {
   Adapter adapter;
+  std::string_view name;               // as HYPOTROCHOID_ADAPTER names it
+  std::string_view description;        // what it is, in a few words
   std::span<const AdapterMode> modes;  // the modes it accepts
   std::int16_t adapter_class;          // as `videoconfig` reports them
   std::int16_t monitor_class;
   std::int16_t memory_kb;
 };
+
+// Every adapter, in the order they are listed.
+std::span<const AdapterDescription> adapters();
 
 const AdapterDescription& describe(Adapter adapter);
 

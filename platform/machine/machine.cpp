@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/machine/breaks.h"
-#include "platform/machine/screenshot.h"
+#include "platform/machine/file_replacement.h"
 #include "platform/system/first_break.h"
 
 namespace host {
@@ -62,7 +62,7 @@ void Machine::start(const Settings& settings, const StandardStreams& streams) {
   host_lines_.emplace(terminal_, streams.error, is_terminal(streams.error));
   screenshots_.emplace(screen_, settings.screenshot, *host_lines_);
   break_picture_saved = false;
-  install_break_handlers(BreakCleanUp{&terminal_, remove_unfinished_screenshot});
+  install_break_handlers(BreakCleanUp{&terminal_, remove_unfinished_replacement});
   set_stuck_break_line(streams.error,
                        settings.screenshot.empty()
                            ? std::string{}
@@ -71,36 +71,36 @@ void Machine::start(const Settings& settings, const StandardStreams& streams) {
                        break_picture_owed);
 }
 
-void Machine::attach(std::unique_ptr<Display> display, DisplayChoice kind) {
-  const bool shown = display && kind != DisplayChoice::none;
-  // Only the terminal display shows the picture on the terminal whose keys are read.
-  const int terminal_keys = display && kind == DisplayChoice::terminal ? terminal_keys_ : -1;
+void Machine::attach(std::unique_ptr<Display> display) {
+  const Shows shows = display ? display->shows() : Shows::nothing;
+  const bool shown = shows != Shows::nothing;
+  // The console reads the terminal's keys only where the picture shares that terminal.
+  const int terminal_keys = shows == Shows::picture_on_terminal ? terminal_keys_ : -1;
   monitor_.emplace(screen_, std::move(display), shown);
   adapter_.emplace(describe(settings_.adapter), screen_, *monitor_);
   console_ = std::make_unique<Console>(streams_, terminal_keys, screen_, terminal_, *monitor_,
                                        *host_lines_, settings_.key_after);
-  // Where the plot is shown it forms visibly, a batch a frame; unseen, it runs flat out.
-  constexpr std::uint32_t visible_pace = 1200;
   pace_.set(settings_.speed.value_or(shown ? visible_pace : 0));
 }
 
 void Machine::power_on(const Settings& settings, const StandardStreams& streams) {
   start(settings, streams);
-  OpenedDisplay opened =
-      open_display(settings.display, describe_streams(streams, terminal_keys_), terminal_);
-  if (!opened.display) {
-    host_lines_->write(opened.why_not);
+  std::string why_not;
+  std::unique_ptr<Display> display =
+      open_display(settings.display, describe_streams(streams, terminal_keys_), terminal_, why_not);
+  if (!display) {
+    host_lines_->write(why_not);
   }
-  attach(std::move(opened.display), opened.kind);
+  attach(std::move(display));
 }
 
 void Machine::power_on(const Settings& settings, std::unique_ptr<Display> display,
-                       DisplayChoice kind, const StandardStreams& streams) {
+                       const StandardStreams& streams) {
   start(settings, streams);
-  attach(std::move(display), kind);
+  attach(std::move(display));
 }
 
-void Machine::take_screenshot() {
+void Machine::take_screenshot_then_end_on_break() {
   screenshots_->take();
   if (first_break() != 0) {
     end_run_on_break(true);
@@ -110,7 +110,7 @@ void Machine::take_screenshot() {
 void Machine::power_off(int status, std::string_view fault_report) {
   console_->output().flush();
   if (screen_.graphics()) {
-    take_screenshot();
+    take_screenshot_then_end_on_break();
     if (!fault_report.empty() && console_->can_hold()) {
       console_->hold();
     }

@@ -14,7 +14,7 @@
 #include "platform/machine/host_lines.h"
 #include "platform/machine/monitor.h"
 #include "platform/machine/pace.h"
-#include "platform/machine/screenshots.h"
+#include "platform/machine/screenshot_taker.h"
 #include "platform/machine/settings.h"
 #include "platform/screen/screen.h"
 #include "platform/system/terminal.h"
@@ -26,9 +26,8 @@ class Machine {
   // Starts the machine: the streams, the display the settings name (a line on standard error if
   // it cannot be had), the adapter, the console, the pace. Ends the previous run's state.
   void power_on(const Settings& settings, const StandardStreams& streams = {});
-  // Starts the machine with a display already made, as tests do; `kind` says whether it shows
-  // the picture to someone (every display but none).
-  void power_on(const Settings& settings, std::unique_ptr<Display> display, DisplayChoice kind,
+  // Starts the machine with a display already made, as tests do.
+  void power_on(const Settings& settings, std::unique_ptr<Display> display,
                 const StandardStreams& streams = {});
 
   Screen& screen() { return screen_; }
@@ -38,9 +37,9 @@ class Machine {
   Pace& pace() { return pace_; }
   Monitor& monitor() { return *monitor_; }
 
-  // Writes the screen to the screenshot file, if one is set and a graphics mode is. A break that
-  // came meanwhile then ends the run, the picture saved as it stood.
-  void take_screenshot();
+  // Writes the screen to the screenshot file, if one is set and a graphics mode is; then, if a
+  // break came meanwhile, ends the run, the picture saved as it stood.
+  void take_screenshot_then_end_on_break();
 
   // Ends the run with `status`: writes out the console's buffer, keeps a fault's picture (its
   // report `fault_report`) in view until it is dismissed, puts the terminal back, writes the
@@ -55,7 +54,7 @@ class Machine {
  private:
   void start(const Settings& settings, const StandardStreams& streams);
   void open_terminal_keys(const StandardStreams& streams);
-  void attach(std::unique_ptr<Display> display, DisplayChoice kind);
+  void attach(std::unique_ptr<Display> display);
   [[noreturn]] void end_run_on_break(bool picture_saved);
 
   Settings settings_;
@@ -69,7 +68,7 @@ class Machine {
   Pace pace_;
   // Made anew at every power-on, in this order, each handed the ones before it.
   std::optional<HostLines> host_lines_;
-  std::optional<Screenshots> screenshots_;
+  std::optional<ScreenshotTaker> screenshots_;
   std::optional<Monitor> monitor_;
   std::optional<GraphicsAdapter> adapter_;
   std::unique_ptr<Console> console_;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <span>
 #include <string_view>
-#include <utility>
 
 namespace host {
 namespace {
@@ -18,26 +18,25 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
                                             [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-template <class T, std::size_t N>
-bool pick(std::string_view value, const std::array<std::pair<std::string_view, T>, N>& names,
-          T& result) {
-  for (const auto& [name, choice] : names) {
-    if (same_ignoring_case(value, name)) {
-      result = choice;
-      return true;
+// The row of `rows` that `value` names, or null.
+template <class Row>
+const Row* pick(std::string_view value, std::span<const Row> rows) {
+  for (const Row& row : rows) {
+    if (same_ignoring_case(value, row.name)) {
+      return &row;
     }
   }
-  return false;
+  return nullptr;
 }
 
-template <class T, std::size_t N>
-std::string accepted(const std::array<std::pair<std::string_view, T>, N>& names) {
+template <class Row>
+std::string accepted(std::span<const Row> rows) {
   std::string list;
-  for (const auto& [name, choice] : names) {
+  for (const Row& row : rows) {
     if (!list.empty()) {
       list += ", ";
     }
-    list += name;
+    list += row.name;
   }
   return list;
 }
@@ -53,24 +52,15 @@ std::string unknown(std::string_view variable, std::string_view value,
   return line;
 }
 
-constexpr std::uint32_t fastest_pace = 1'000'000'000;
+constexpr std::array<NamedSpeed, 1> speeds{{{"max", 0, "as fast as it goes"}}};
 
 }  // namespace
 
-bool read_settings(const Environment& environment, Settings& settings, std::string& error) {
-  static constexpr std::array<std::pair<std::string_view, DisplayChoice>, 3> displays{{
-      {"window", DisplayChoice::window},
-      {"terminal", DisplayChoice::terminal},
-      {"none", DisplayChoice::none},
-  }};
-  static constexpr std::array<std::pair<std::string_view, Adapter>, 5> adapters{{
-      {"vga", Adapter::vga},
-      {"ega", Adapter::ega},
-      {"ega64", Adapter::ega64},
-      {"cga", Adapter::cga},
-      {"none", Adapter::none},
-  }};
+std::span<const NamedSpeed> named_speeds() {
+  return speeds;
+}
 
+bool read_settings(const Environment& environment, Settings& settings, std::string& error) {
   // An empty variable counts as unset, as it does for most programs.
   const auto value_of = [&](const char* name) -> std::string_view {
     const char* value = environment(name);
@@ -79,28 +69,32 @@ bool read_settings(const Environment& environment, Settings& settings, std::stri
 
   settings = Settings{};
   if (const auto value = value_of("HYPOTROCHOID_DISPLAY"); !value.empty()) {
-    if (!pick(value, displays, settings.display)) {
-      error = unknown("HYPOTROCHOID_DISPLAY", value, accepted(displays));
+    settings.display = pick(value, display_kinds());
+    if (settings.display == nullptr) {
+      error = unknown("HYPOTROCHOID_DISPLAY", value, accepted(display_kinds()));
       return false;
     }
   }
   if (const auto value = value_of("HYPOTROCHOID_ADAPTER"); !value.empty()) {
-    if (!pick(value, adapters, settings.adapter)) {
-      error = unknown("HYPOTROCHOID_ADAPTER", value, accepted(adapters));
+    const AdapterDescription* adapter = pick(value, adapters());
+    if (adapter == nullptr) {
+      error = unknown("HYPOTROCHOID_ADAPTER", value, accepted(adapters()));
       return false;
     }
+    settings.adapter = adapter->adapter;
   }
   if (const auto value = value_of("HYPOTROCHOID_SPEED"); !value.empty()) {
     std::uint32_t dots = 0;
     const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), dots);
-    if (same_ignoring_case(value, "max")) {
-      settings.speed = 0;
-    } else if (status == std::errc{} && end == value.data() + value.size() && dots > 0 &&
-               dots <= fastest_pace) {
+    if (const NamedSpeed* named = pick(value, named_speeds())) {
+      settings.speed = named->dots_per_second;
+    } else if (status == std::errc{} && end == value.data() + value.size() &&
+               dots >= slowest_pace && dots <= fastest_pace) {
       settings.speed = dots;
     } else {
       error = unknown("HYPOTROCHOID_SPEED", value,
-                      "max, or dots per second from 1 to " + std::to_string(fastest_pace));
+                      accepted(named_speeds()) + ", or dots per second from " +
+                          std::to_string(slowest_pace) + " to " + std::to_string(fastest_pace));
       return false;
     }
   }

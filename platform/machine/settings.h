@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/displays/display.h"
 #include "platform/machine/adapter.h"
@@ -14,7 +16,7 @@
 namespace host {
 
 struct Settings {
-  DisplayChoice display = DisplayChoice::automatic;
+  const DisplayKind* display = nullptr;  // null: the first kind that can be had
   Adapter adapter = Adapter::vga;
   // Dots per second, 0 for as fast as it goes; unset, the display's own default.
   std::optional<std::uint32_t> speed;
@@ -22,6 +24,21 @@ struct Settings {
   // A scripted key press once this many batches have been drawn; unset, keys come from input.
   std::optional<std::uint64_t> key_after;
 };
+
+// A pace that HYPOTROCHOID_SPEED names by a word instead of a number.
+struct NamedSpeed {
+  std::string_view name;
+  std::uint32_t dots_per_second;  // 0: as fast as it goes
+  std::string_view description;
+};
+
+std::span<const NamedSpeed> named_speeds();
+
+// The paces it takes as a number of dots per second.
+constexpr std::uint32_t slowest_pace = 1;
+constexpr std::uint32_t fastest_pace = 1'000'000'000;
+// Unset, where the plot is shown it forms visibly, a batch a frame; unseen, it runs flat out.
+constexpr std::uint32_t visible_pace = 1200;
 
 using Environment = std::function<const char*(const char*)>;
 

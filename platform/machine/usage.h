@@ -3,12 +3,13 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace host {
 
-// The usage text, lines of at most 80 columns, ending in a line end.
-std::string_view usage_text();
+// The usage text, lines of at most 80 columns, ending in a line end. Each setting with a set of
+// values lists them from their own table, a row a line: the value from the fifth column, what it
+// is from the twenty-eighth.
+std::string usage_text();
 
 // "hypotrochoid VERSION\n", VERSION being the build's (HYPOTROCHOID_VERSION).
 std::string version_text();

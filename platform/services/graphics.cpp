@@ -80,7 +80,7 @@ void _clearscreen(std::int16_t /*area*/) {
   runtime::settle();
   host::Machine& machine = host::machine();
   if (machine.screen().graphics()) {
-    machine.take_screenshot();
+    machine.take_screenshot_then_end_on_break();
   }
   machine.screen().clear();
 }

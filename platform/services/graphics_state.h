@@ -25,7 +25,7 @@ class GraphicsState {
     x_ = x;
     y_ = y;
   }
-  const std::uint64_t& dots() const { return dots_; }
+  std::uint64_t dots() const { return dots_; }
   void count_dot() { ++dots_; }
 
  private:

@@ -22,8 +22,8 @@ void start_run(const host::Settings& settings, const host::StandardStreams& stre
 }
 
 void start_run(const host::Settings& settings, std::unique_ptr<host::Display> display,
-               host::DisplayChoice kind, const host::StandardStreams& streams) {
-  host::machine().power_on(settings, std::move(display), kind, streams);
+               const host::StandardStreams& streams) {
+  host::machine().power_on(settings, std::move(display), streams);
   start_services();
 }
 

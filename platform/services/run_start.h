@@ -16,6 +16,6 @@ namespace runtime {
 void start_run(const host::Settings& settings, const host::StandardStreams& streams = {});
 // With a display already made, as tests do.
 void start_run(const host::Settings& settings, std::unique_ptr<host::Display> display,
-               host::DisplayChoice kind, const host::StandardStreams& streams = {});
+               const host::StandardStreams& streams = {});
 
 }  // namespace runtime

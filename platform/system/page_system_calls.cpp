@@ -13,9 +13,10 @@
 #include <cstddef>
 
 // clang-format off
-// The program is suspended (Asyncify) until the page calls `wake_up`.
+// The program is suspended (Asyncify) until the page calls `wake_up`. A wait here is the
+// pace's, between batches; the page tells it from a key test's.
 EM_JS(void, hypotrochoid_page_wait, (double milliseconds), {
-  Asyncify.handleSleep((wake_up) => Module.page.waitForInput(milliseconds, wake_up));
+  Asyncify.handleSleep((wake_up) => Module.page.pause(milliseconds, wake_up));
 });
 // clang-format on
 

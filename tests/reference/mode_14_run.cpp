@@ -27,8 +27,7 @@ int main() {
     std::fprintf(stderr, "mode 14 was not accepted\n");
     return 2;
   }
-  base_colour = 3;
-  pc::_getvideoconfig(&screen_config);
+  take_up_video_mode();
   draw_hypotrochoid();
   pc::_clearscreen(pc::_GCLEARSCREEN);
   pc::_setvideomode(pc::_DEFAULTMODE);

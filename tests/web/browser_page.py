@@ -131,6 +131,77 @@ class Browser:
     def status_line(self):
         return self.script("return document.getElementById('status').textContent")
 
+    def progress(self):
+        return self.script("return document.getElementById('progress').textContent")
+
+    def emulate(self, width, height, mobile=False, scale=1):
+        """The page as a screen of this size shows it; `mobile`: a phone's, with touch."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": width, "height": height,
+                                     "deviceScaleFactor": scale, "mobile": mobile})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": mobile})
+
+    def stop_emulating(self):
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+    def box(self, element_id):
+        """The element's place on the page's view: left, top, right, bottom, in CSS pixels."""
+        return self.script("const r = document.getElementById(arguments[0])"
+                           ".getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom];",
+                           element_id)
+
+    def tap(self, element_id):
+        """A finger's tap at the middle of the element, as a touch screen sends it."""
+        left, top, right, bottom = self.box(element_id)
+        point = {"x": (left + right) / 2, "y": (top + bottom) / 2}
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchStart", "touchPoints": [point]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                    {"type": "touchEnd", "touchPoints": []})
+
+    def screenshot(self):
+        """What the view shows, as an RGB PIL image."""
+        from PIL import Image
+
+        return Image.open(io.BytesIO(self.driver.get_screenshot_as_png())).convert("RGB")
+
+    def paste(self, text):
+        """A paste of `text` where the focus is, as the clipboard hands it to the page."""
+        self.script("const data = new DataTransfer(); data.setData('text/plain', arguments[0]);"
+                    "(document.activeElement || document.body).dispatchEvent(new ClipboardEvent("
+                    "'paste', {clipboardData: data, bubbles: true, cancelable: true}));", text)
+
+    def before_each_page(self, source):
+        """A script run before the page's own on each page opened from now on; gives the handle
+        to `stop_before_each_page`."""
+        return self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                           {"source": source})["identifier"]
+
+    def stop_before_each_page(self, identifier):
+        self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                    {"identifier": identifier})
+
+    def collect_garbage(self):
+        self.driver.execute_cdp_cmd("HeapProfiler.enable", {})
+        self.driver.execute_cdp_cmd("HeapProfiler.collectGarbage", {})
+
+    def dom_counters(self):
+        """The page's documents, nodes and event listeners, as Chromium counts them."""
+        return self.driver.execute_cdp_cmd("Memory.getDOMCounters", {})
+
+    def axe_violations(self, axe_source):
+        """What axe-core (its script's text) finds wrong with the page as it stands: each
+        violation's rule and the elements it names."""
+        self.script(axe_source)
+        self.driver.set_script_timeout(60)
+        found = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "axe.run(document, {resultTypes: ['violations']}).then((results) => done("
+            "  results.violations.map((v) => v.id + ': ' + v.nodes.map((n) => n.target).join("
+            "  ' '))), (error) => done(['axe failed: ' + error]));")
+        return found
+
     def console_text(self):
         return self.script("return document.getElementById('console').textContent")
 
@@ -175,6 +246,18 @@ def page_urls(site, base_url):
     from disk."""
     return {"served": base_url + "index.html",
             "file": "file://" + os.path.join(os.path.abspath(site), SINGLE_FILE_PAGE)}
+
+
+def native_refusal(program, settings):
+    """The native program's status and its one line on standard error for these settings (a
+    dict of HYPOTROCHOID_ names and values), run with no input."""
+    env = {name: value for name, value in os.environ.items()
+           if not name.startswith("HYPOTROCHOID_")}
+    env.update({"HYPOTROCHOID_DISPLAY": "none"})
+    env.update(settings)
+    result = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True, env=env,
+                            timeout=60)
+    return result.returncode, result.stderr.decode("latin-1").replace("\r", "")
 
 
 def native_run(program, replies, adapter, key_after, folder):

@@ -8,13 +8,18 @@ browser's console must report no error.
     page_test.py SITE NATIVE_PROGRAM [unittest options]
 
 SITE is the folder scripts/build-web makes; NATIVE_PROGRAM the native program built with
--DHYPOTROCHOID_FLOAT=soft. Run with Debian's /usr/bin/python3, which has Selenium and PIL.
+-DHYPOTROCHOID_FLOAT=soft; HYPOTROCHOID_AXE_CORE the path of axe-core's axe.min.js (npm's
+axe-core package), for the accessibility checks. Run with Debian's /usr/bin/python3, which has
+Selenium and PIL.
 """
 
 import dataclasses
 import io
 import os
+import re
+import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 import time
@@ -28,6 +33,8 @@ import browser_page  # noqa: E402
 
 SITE = None
 NATIVE = None
+AXE_CORE = os.environ.get("HYPOTROCHOID_AXE_CORE")
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 FIRST_PROMPT = "Circle ratio (>=1: "
 SECOND_PROMPT = "\nPen position (>1): "
 
@@ -100,6 +107,21 @@ def picture_difference(canvas, native):
     return None if box is None else "pixels differ within %s" % (box,)
 
 
+def batches(progress):
+    """The count in the status's "N batches drawn"."""
+    return int(progress.split()[0].replace(",", ""))
+
+
+def describe_native_end(status, text):
+    """How the page must say a run ended, from the native run's status and text."""
+    fault = re.search(r"floating-point error: ([^\r\n]+)", text)
+    if fault and 129 <= status <= 132:
+        return "Ended on a floating-point fault: %s (status %d)" % (fault[1], status)
+    if status == 0 and "Mode not supported" in text:
+        return "Ended: Mode not supported (status 0)"
+    return "Ended normally (status 0)" if status == 0 else "Ended with status %d" % status
+
+
 def png_chunks(data):
     chunks = []
     at = 8
@@ -134,6 +156,29 @@ class PageTest(unittest.TestCase):
 
     def assert_no_errors(self):
         self.assertEqual(self.browser.errors(), [])
+
+    def save(self, name):
+        """Clicks Save PNG; the file it saves, which must be called `name`."""
+        saved_path = os.path.join(self.browser.downloads, name)
+        if os.path.exists(saved_path):
+            os.remove(saved_path)
+        self.browser.click("save")
+        return self.browser.downloaded(name)
+
+    def run_from_the_form(self, **fields):
+        """Sets the form's fields (the others left as they are) and clicks Run."""
+        self.browser.script(
+            "const form = document.getElementById('settings');"
+            "for (const [name, value] of Object.entries(arguments[0])) {"
+            "  form.elements[name].value = value;"
+            "  form.elements[name].dispatchEvent(new Event('input', {bubbles: true})); }"
+            "delete document.documentElement.dataset.ended;"
+            "form.querySelector('button[type=submit]').click();", fields)
+
+    def assert_nothing_shown(self):
+        """No picture on the canvas and none to save: the run set no graphics mode."""
+        self.assertEqual(self.browser.canvas().getchannel("A").getextrema(), (0, 0))
+        self.assertTrue(self.browser.script("return document.getElementById('save').disabled"))
 
     def test_each_run_draws_the_native_picture_and_says_how_it_ended(self):
         for case in CASES:
@@ -201,6 +246,34 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(browser.wait_for_end(), "0")
                 self.assert_no_errors()
 
+    def test_on_a_touch_screen_a_tap_brings_the_keyboard_and_stops_the_plot(self):
+        browser = self.browser
+        try:
+            browser.emulate(390, 844, True)
+            for way in self.urls:
+                with self.subTest(page=way):
+                    self.open(way)
+                    browser.wait_for(browser.reading_a_line, what="the first prompt")
+                    browser.script("document.activeElement.blur()")
+                    browser.tap("screen")
+                    # The keyboard's field has the focus, which brings up an on-screen keyboard.
+                    self.assertEqual(browser.script("return document.activeElement.id"), "keys")
+                    browser.script("const keys = document.getElementById('keys');"
+                                   "keys.value = '7.5'; keys.dispatchEvent(new InputEvent("
+                                   "'input', {inputType: 'insertText', data: '7.5'}));"
+                                   "keys.dispatchEvent(new InputEvent('input', "
+                                   "{inputType: 'insertLineBreak'}));")
+                    browser.type_keys("12", enter())
+                    browser.wait_for(lambda: browser.status_line().startswith("Plotting"),
+                                     what="the plot")
+                    browser.tap("screen")
+                    self.assertEqual(browser.wait_for_end(), "0")
+                    self.assertEqual(browser.console_text(),
+                                     FIRST_PROMPT + "7.5\n" + SECOND_PROMPT + "12\n")
+                    self.assert_no_errors()
+        finally:
+            browser.stop_emulating()
+
     def test_a_key_stops_a_plot_whose_replies_came_from_the_link(self):
         for way in self.urls:
             with self.subTest(page=way):
@@ -237,11 +310,7 @@ class PageTest(unittest.TestCase):
                 self.open(way, adapter=case.adapter, speed="max", key_after=case.key_after,
                           replies=",".join(case.replies))
                 self.browser.wait_for_end()
-                saved_path = os.path.join(self.browser.downloads, "hypotrochoid.png")
-                if os.path.exists(saved_path):
-                    os.remove(saved_path)
-                self.browser.click("save")
-                saved = self.browser.downloaded("hypotrochoid.png")
+                saved = self.save("hypotrochoid_6.333_33_ega.png")
                 image = Image.open(io.BytesIO(saved))
                 self.assertEqual(image.mode, "RGB")
                 self.assertIsNone(picture_difference(image.convert("RGBA"), picture))
@@ -270,32 +339,538 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(browser.console_text(), FIRST_PROMPT + SECOND_PROMPT)
                 self.assert_no_errors()
 
-    def test_the_screen_keeps_4_3_letterboxed_at_every_page_size(self):
-        browser = self.browser
-        self.open("served", adapter="ega", speed="max", key_after=10, replies="6.333,33")
-        browser.wait_for_end()
-        try:
-            for width, height in ((1024, 800), (1200, 500), (500, 900)):
-                with self.subTest(size=(width, height)):
-                    browser.driver.set_window_size(width, height)
-                    time.sleep(0.2)
-                    box = browser.script(
-                        "const t = document.getElementById('tube').getBoundingClientRect();"
-                        "const m = document.getElementById('monitor').getBoundingClientRect();"
-                        "const s = getComputedStyle(document.getElementById('screen'));"
-                        "return [t.width, t.height, m.width, m.height, s.imageRendering,"
-                        "        document.getElementById('screen').width,"
-                        "        document.getElementById('screen').height];")
-                    tube_width, tube_height, monitor_width, monitor_height, rendering = box[:5]
-                    self.assertAlmostEqual(tube_width / tube_height, 4 / 3, delta=0.01)
-                    # As large as fits: one side fills the monitor.
-                    self.assertTrue(abs(tube_width - monitor_width) < 1.5 or
-                                    abs(tube_height - monitor_height) < 1.5, box)
-                    self.assertIn(rendering, ("pixelated", "crisp-edges"))
-                    self.assertEqual(box[5:], [640, 350])  # the screen's own size
-        finally:
-            browser.driver.set_window_size(1024, 800)
+    def test_a_long_paste_is_taken_as_the_line_editor_takes_it(self):
+        # The editor keeps 511 characters of a line; a paste far longer ends in time, and the
+        # page's copy of the line, and its link, hold what the program kept.
+        kept = "12.25" + " " * 506
+        case = Case("pasted", ["12.25", "15"], "vga", 100)
+        _, _, picture = self.native(case)
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, speed="max", key_after=100)
+                browser = self.browser
+                browser.wait_for(browser.reading_a_line, what="the first prompt")
+                browser.paste(kept + " " * 200000 + "\n15\n")
+                self.assertEqual(browser.wait_for_end(timeout=20), "0")
+                self.assertEqual(browser.console_text(),
+                                 FIRST_PROMPT + kept + "\n" + SECOND_PROMPT + "15\n")
+                self.assertIsNone(picture_difference(browser.canvas(), picture))
+                linked = browser.script("return new URL(document.getElementById('link').href)"
+                                        ".searchParams.get('replies')")
+                self.assertEqual(linked, kept + ",15")
+                self.assert_no_errors()
 
+    def test_replies_typed_before_the_program_is_ready_are_shown(self):
+        browser = self.browser
+        # The module is held back a moment, as on a slow connection, while the replies are typed.
+        held = browser.before_each_page(
+            "const instantiate = WebAssembly.instantiate;"
+            "WebAssembly.instantiate = (...a) => new Promise((resolve) => setTimeout(resolve, 400))"
+            "  .then(() => instantiate(...a));")
+        try:
+            for way in self.urls:
+                with self.subTest(page=way):
+                    self.open(way, speed="max", key_after=50)
+                    browser.type_keys("12.25", enter(), "15", enter())
+                    self.assertEqual(browser.wait_for_end(), "0")
+                    self.assertEqual(browser.console_text(),
+                                     FIRST_PROMPT + "12.25\n" + SECOND_PROMPT + "15\n")
+                    self.assert_no_errors()
+        finally:
+            browser.stop_before_each_page(held)
+
+    def test_an_ended_run_is_not_kept(self):
+        browser = self.browser
+        self.open("served")  # a run left waiting at its first prompt
+        browser.wait_for(browser.reading_a_line, what="the first prompt")
+        # Every run's module and the page's run object, watched without being held.
+        browser.script(
+            "window.runs = [];"
+            "const create = window.createHypotrochoid;"
+            "window.createHypotrochoid = (module) => {"
+            "  runs.push([new WeakRef(module), new WeakRef(module.page)]);"
+            "  return create(module); };")
+        # One run ended from the form while the first waits, then runs ended by Run again, the
+        # last also waiting at its prompt.
+        self.run_from_the_form(speed="max", key_after="5", replies="12.25,15")
+        browser.wait_for_end()
+        counted = None
+        for run in range(12):
+            if run == 2:
+                browser.collect_garbage()
+                counted = browser.dom_counters()
+            browser.script("delete document.documentElement.dataset.ended")
+            browser.click("run-again")
+            browser.wait_for_end()
+        browser.collect_garbage()
+        after = browser.dom_counters()
+        self.assertLessEqual(after["jsEventListeners"], counted["jsEventListeners"])
+        self.assertLessEqual(after["nodes"], counted["nodes"] + 10)
+        self.run_from_the_form(replies="")
+        browser.wait_for(browser.reading_a_line, what="the last run's prompt")
+        browser.collect_garbage()
+        kept = browser.script("return runs.slice(0, -1).filter(([module, run]) =>"
+                              "  module.deref() !== undefined || run.deref() !== undefined)"
+                              "  .length")
+        self.assertEqual(kept, 0, "ended runs still held")
+        self.assert_no_errors()
+
+    def test_link_values_are_read_as_the_native_settings(self):
+        # Each: the link's parameters, and the native settings that must end alike (the same
+        # refusal, or the same picture).
+        cases = [
+            ({"adapter": "CGA"}, {"HYPOTROCHOID_ADAPTER": "CGA"}),
+            ({"adapter": "Ega64"}, {"HYPOTROCHOID_ADAPTER": "Ega64"}),
+            ({"adapter": "bogus"}, {"HYPOTROCHOID_ADAPTER": "bogus"}),
+            ({"adapter": "<b>vga</b>"}, {"HYPOTROCHOID_ADAPTER": "<b>vga</b>"}),
+            ({"adapter": " vga"}, {"HYPOTROCHOID_ADAPTER": " vga"}),
+            ({"speed": "fast"}, {"HYPOTROCHOID_SPEED": "fast"}),
+            ({"speed": "0"}, {"HYPOTROCHOID_SPEED": "0"}),
+            ({"speed": "10\n"}, {"HYPOTROCHOID_SPEED": "10\n"}),
+            ({"speed": "MAX"}, {"HYPOTROCHOID_SPEED": "MAX"}),
+            ({"key_after": " 1000"}, {"HYPOTROCHOID_KEY_AFTER": " 1000"}),
+            ({"key_after": "-1"}, {"HYPOTROCHOID_KEY_AFTER": "-1"}),
+            ({"key_after": "1e3"}, {"HYPOTROCHOID_KEY_AFTER": "1e3"}),
+            # The first of repeated parameters counts.
+            ({"adapter": ["cga", "bogus"]}, {"HYPOTROCHOID_ADAPTER": "cga"}),
+            ({"key_after": ["x", "10"]}, {"HYPOTROCHOID_KEY_AFTER": "x"}),
+        ]
+        from urllib.parse import urlencode
+        for parameters, native in cases:
+            status, line = browser_page.native_refusal(NATIVE, native)
+            for way in self.urls:
+                with self.subTest(link=parameters, page=way):
+                    given = {"replies": "12.25,15", "key_after": "20", "speed": "max"}
+                    given.update(parameters)
+                    self.browser.open(self.urls[way] + "?" + urlencode(given, doseq=True))
+                    ended = self.browser.wait_for_end()
+                    if status == 2:
+                        self.assertEqual(ended, "2")
+                        shown = re.sub(r"HYPOTROCHOID_([A-Z_]+)", lambda m: m[1].lower(),
+                                       line.rstrip("\n").replace("\n", "\\n"))
+                        self.assertEqual(self.browser.status_line(),
+                                         "Not started: " + shown + " (status 2)")
+                        self.assertEqual(self.browser.script(
+                            "return document.getElementById('status').children.length"), 0)
+                        self.assert_nothing_shown()
+                    else:
+                        self.assertEqual(ended, "0")
+                        adapter = native.get("HYPOTROCHOID_ADAPTER", "vga")
+                        key_after = native.get("HYPOTROCHOID_KEY_AFTER", "20")
+                        _, _, picture = self.native(Case("linked", ["12.25", "15"], adapter,
+                                                         int(key_after)))
+                        self.assertIsNone(picture_difference(self.browser.canvas(), picture))
+                        self.assertEqual(self.browser.script(
+                            "return document.forms.settings.elements.adapter.value"),
+                            adapter.lower())
+                    self.assert_no_errors()
+
+    def test_a_replies_value_that_holds_a_line_end_starts_no_run(self):
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, replies="12.25%0A,15")
+                self.assertEqual(self.browser.wait_for_end(), "2")
+                self.assertEqual(self.browser.status_line(),
+                                 "Not started: hypotrochoid: unknown value '12.25\\n,15' of "
+                                 "replies; accepted: the replies, comma-separated, without line "
+                                 "ends (status 2)")
+                self.assert_nothing_shown()
+                self.assert_no_errors()
+
+    def test_the_adapter_menu_lists_the_adapters_the_program_takes(self):
+        _, line = browser_page.native_refusal(NATIVE, {"HYPOTROCHOID_ADAPTER": "?"})
+        accepted = line.strip().rsplit("accepted: ", 1)[1].split(", ")
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, adapter="bogus", replies="1,2")
+                self.browser.wait_for_end()
+                options = self.browser.script(
+                    "return [...document.forms.settings.elements.adapter.options]"
+                    ".map((o) => o.value)")
+                # The link's unknown value is kept, to be refused again by Run.
+                self.assertEqual(options, accepted + ["bogus"])
+
+    def test_a_reply_of_megabytes_is_read_as_natively(self):
+        reply = "1" * 3000000
+        status, text, _ = browser_page.native_run(NATIVE, [reply, "2"], "vga", 10,
+                                                  self.folder.name)
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, speed="max", key_after=10)
+                self.browser.wait_for(self.browser.reading_a_line, what="the first prompt")
+                self.browser.script("window.reply = '1'.repeat(3000000) + ',2'")
+                self.browser.script(
+                    "const form = document.getElementById('settings');"
+                    "form.elements.replies.value = reply;"
+                    "form.elements.replies.dispatchEvent(new Event('input', {bubbles: true}));"
+                    "delete document.documentElement.dataset.ended;"
+                    "form.querySelector('button[type=submit]').click();")
+                self.assertEqual(self.browser.wait_for_end(timeout=60), str(status))
+                self.assertEqual(self.browser.status_line(), describe_native_end(status, text))
+                self.assert_no_errors()
+
+    def test_a_new_run_leaves_nothing_of_the_last_on_the_screen(self):
+        browser = self.browser
+        case = CASES[0]
+        _, _, picture = self.native(case)
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, adapter=case.adapter)
+                browser.wait_for(browser.reading_a_line, what="the first prompt")
+                # Started from the form while the last run waits at its prompt: no cursor of it.
+                self.run_from_the_form(speed="max", key_after=str(case.key_after),
+                                       replies=",".join(case.replies))
+                self.assertEqual(browser.wait_for_end(), "0")
+                self.assertFalse(browser.reading_a_line(), "the last run's cursor is still shown")
+                self.assertIsNone(picture_difference(browser.canvas(), picture))
+                # A run that sets no mode shows, labels and saves no earlier picture.
+                self.run_from_the_form(adapter="none")
+                self.assertEqual(browser.wait_for_end(), "0")
+                self.assertEqual(browser.status_line(), "Ended: Mode not supported (status 0)")
+                self.assert_nothing_shown()
+                self.assertIn("No picture", browser.script(
+                    "return document.getElementById('screen').getAttribute('aria-label')"))
+                self.assert_no_errors()
+
+    def test_keys_reach_the_program_whatever_control_was_clicked(self):
+        browser = self.browser
+        for way in self.urls:
+            for control in ("save", "run-again"):
+                with self.subTest(page=way, control=control):
+                    self.open(way, speed="max", key_after=50)
+                    browser.wait_for(browser.reading_a_line, what="the first prompt")
+                    browser.click(control)
+                    browser.wait_for(browser.reading_a_line, what="the prompt")
+                    browser.type_keys("12.25", enter(), "15", enter())
+                    self.assertEqual(browser.wait_for_end(), "0")
+                    self.assertEqual(browser.console_text(),
+                                     FIRST_PROMPT + "12.25\n" + SECOND_PROMPT + "15\n")
+                    self.assert_no_errors()
+            with self.subTest(page=way, control="a focused button"):
+                # A button's own keys press it; the others are the program's.
+                self.open(way)
+                browser.wait_for(browser.reading_a_line, what="the first prompt")
+                browser.script("document.getElementById('save').focus()")
+                browser.type_keys("7.5")
+                browser.wait_for(lambda: "7.5" in browser.console_text(), what="the keys typed")
+
+    def test_saved_pictures_are_named_by_their_replies_and_adapter(self):
+        browser = self.browser
+        cases = [
+            ({"replies": "12.25,15"}, None, "hypotrochoid_12.25_15_vga.png"),
+            ({"replies": "3.333,30", "adapter": "EGA64"}, None, "hypotrochoid_3.333_30_ega64.png"),
+            ({"replies": "1/2,<3>:x"}, None, "hypotrochoid_1_2_3_x_vga.png"),
+            ({"adapter": "cga"}, ["7.5", "12"], "hypotrochoid_7.5_12_cga.png"),
+        ]
+        for parameters, typed, name in cases:
+            with self.subTest(name=name):
+                self.open("served", speed="max", key_after=5, **parameters)
+                if typed:
+                    browser.wait_for(browser.reading_a_line, what="the first prompt")
+                    browser.type_keys(*typed_keys(typed))
+                browser.wait_for_end()
+                self.assertTrue(self.save(name).startswith(b"\x89PNG"))
+
+    def test_the_status_says_which_reply_is_awaited_and_how_far_the_plot_is(self):
+        browser = self.browser
+        self.open("served")
+        browser.wait_for(browser.reading_a_line, what="the first prompt")
+        self.assertEqual(browser.status_line(), "Waiting for reply 1: Circle ratio (>=1:")
+        browser.type_keys("12.25", enter())
+        browser.wait_for(lambda: browser.status_line() == "Waiting for reply 2: Pen position (>1):",
+                         what="the second prompt's status")
+        browser.type_keys("15", enter())
+        browser.wait_for(lambda: browser.status_line().startswith("Plotting"), what="the plot")
+        first = browser.wait_for(browser.progress, what="the batches drawn")
+        time.sleep(0.6)
+        later = browser.progress()
+        self.assertLess(batches(first), batches(later))
+        browser.type_keys("x")
+        browser.wait_for_end()
+        self.assertEqual(browser.status_line(), "Ended normally (status 0)")
+        # The count is the batches the program drew, whether the pace waited between them or
+        # the plot went flat out.
+        for speed in ("max", "1200"):
+            with self.subTest(speed=speed):
+                self.open("served", speed=speed, key_after=30, replies="12.25,15")
+                browser.wait_for_end()
+                self.assertEqual(browser.progress(), "30 batches drawn")
+
+    def test_the_good_first_replies_are_the_readmes_and_start_their_runs(self):
+        with open(README) as file:
+            readme = file.read()
+        table = readme.split("Good first replies", 1)[1].split("\n\n")[1]
+        rows = [[cell.strip() for cell in line.strip("|").split("|")]
+                for line in table.splitlines()[2:]]
+        browser = self.browser
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, adapter="ega", speed="max")
+                browser.wait_for(browser.reading_a_line, what="the first prompt")
+                links = browser.script(
+                    "return [...document.querySelectorAll('#first-replies li')].map((item) => ["
+                    "  item.querySelector('a').getAttribute('href'),"
+                    "  item.textContent.replace(item.querySelector('a').textContent, '').trim()])")
+                self.assertEqual(links, [["?replies=%s,%s" % (r, p), what] for r, p, what in rows])
+                browser.driver.find_element("css selector", "#first-replies a").click()
+                browser.wait_for(lambda: browser.status_line().startswith("Plotting"),
+                                 what="the plot of the first reply")
+                self.assertEqual(browser.script("return location.search"),
+                                 "?replies=%s,%s" % tuple(rows[0][:2]))
+                browser.type_keys("x")
+                self.assertEqual(browser.wait_for_end(), "0")
+                self.assertEqual(browser.console_text(), FIRST_PROMPT + SECOND_PROMPT)
+                self.assertEqual(browser.script(
+                    "return document.forms.settings.elements.adapter.value"), "vga")
+                self.assert_no_errors()
+
+    def test_after_one_visit_the_page_opens_and_plots_offline(self):
+        case = CASES[1]
+        _, _, picture = self.native(case)
+        browser = self.browser
+        link = browser_page.query(adapter=case.adapter, speed="max", key_after=case.key_after,
+                                  replies=",".join(case.replies))
+        # A server of its own, to be shut down: the network gone.
+        with browser_page.served(SITE) as base:
+            browser.open(base + "index.html")
+            browser.wait_for(browser.reading_a_line, what="the first prompt")
+            browser.driver.set_script_timeout(30)
+            browser.driver.execute_async_script(
+                "const done = arguments[arguments.length - 1];"
+                "navigator.serviceWorker.ready.then(() => done(true));")
+        for address in ("index.html" + link, link):
+            with self.subTest(address=address):
+                browser.open(base + address)
+                self.assertEqual(browser.wait_for_end(), "0")
+                self.assertEqual(browser.status_line(), case.ends)
+                self.assertIsNone(picture_difference(browser.canvas(), picture))
+                self.assert_no_errors()
+
+    def test_a_new_build_replaces_the_kept_copy(self):
+        # The service worker names what it keeps by the site's files: a file changed, a new name.
+        with tempfile.TemporaryDirectory() as folder:
+            site = os.path.join(folder, "site")
+            shutil.copytree(SITE, site)
+            template = os.path.join(os.path.dirname(README), "web", "service_worker.js")
+            script = os.path.join(os.path.dirname(README), "cmake", "web", "service_worker.cmake")
+
+            def version():
+                output = os.path.join(folder, "service_worker.js")
+                subprocess.run(["cmake", "-DTEMPLATE=" + template, "-DSITE=" + site,
+                                "-DOUTPUT=" + output, "-P", script], check=True)
+                with open(output) as file:
+                    return re.search(r"const version = '([0-9a-f]+)'", file.read())[1]
+
+            with open(os.path.join(SITE, "service_worker.js")) as file:
+                self.assertIn("const version = '%s'" % version(), file.read())
+            before = version()
+            with open(os.path.join(site, "hypotrochoid.wasm"), "ab") as file:
+                file.write(b"\0")
+            self.assertNotEqual(version(), before)
+
+    def test_the_page_is_an_installable_app_with_its_own_icons(self):
+        from PIL import Image
+
+        browser = self.browser
+        self.open("served", replies="12.25,15", speed="max", key_after=10)
+        browser.wait_for_end()
+        browser.driver.set_script_timeout(30)
+        browser.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];"
+            "navigator.serviceWorker.ready.then(() => done(true));")
+        # As Chromium judges it: a manifest without errors, and nothing that keeps it from
+        # being installed.
+        self.assertEqual(browser.driver.execute_cdp_cmd("Page.getAppManifest", {})["errors"], [])
+        self.assertEqual(browser.driver.execute_cdp_cmd(
+            "Page.getInstallabilityErrors", {})["installabilityErrors"], [])
+        manifest = browser.script(
+            "return fetch(document.querySelector('link[rel=manifest]').href)"
+            ".then((r) => r.json())")
+        self.assertEqual(manifest["display"], "standalone")
+        sizes = {icon["sizes"]: icon["src"] for icon in manifest["icons"]}
+        favicon = browser.script("return document.querySelector('link[rel=icon]')"
+                                 ".getAttribute('href')")
+        for size, name in ((192, sizes.get("192x192")), (512, sizes.get("512x512")),
+                           (32, favicon)):
+            with self.subTest(icon=size):
+                self.assertIsNotNone(name)
+                with Image.open(os.path.join(SITE, name)) as icon:
+                    self.assertEqual(icon.size, (size, size))
+                    self.assertEqual(icon.mode, "RGBA")
+                    # The program's own curve: lit, on a transparent ground.
+                    alpha = icon.getchannel("A")
+                    self.assertEqual(alpha.getpixel((0, 0)), 0)
+                    self.assertGreater(sum(1 for a in alpha.getdata() if a > 128), size)
+        # Opened from disk, the page has its favicon written in, and no manifest to fetch.
+        self.open("file")
+        self.assertTrue(browser.script("return document.querySelector('link[rel=icon]')"
+                                       ".href.startsWith('data:image/png,')"))
+        self.assertIsNone(browser.script("return document.querySelector('link[rel=manifest]')"))
+        self.assert_no_errors()
+
+    def test_every_control_is_reached_from_the_keyboard_with_a_visible_focus(self):
+        from selenium.webdriver.common.keys import Keys
+
+        browser = self.browser
+        controls = ["run-again", "save", "adapter", "speed", "key_after", "replies", "Run",
+                    "link"] + ["first reply %d" % n for n in range(6)] + ["console"]
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, replies="12.25,15", speed="max", key_after=10)
+                browser.wait_for_end()
+                reached = []
+                browser.script("document.getElementById('keys').focus()")
+                for _ in range(len(controls)):
+                    browser.type_keys(Keys.TAB)
+                    reached.append(browser.script(
+                        "const e = document.activeElement;"
+                        "const s = getComputedStyle(e);"
+                        "const name = e.id || e.name || e.textContent.trim();"
+                        "const n = [...document.querySelectorAll('#first-replies a')].indexOf(e);"
+                        "return [n >= 0 ? 'first reply ' + n : name,"
+                        "        s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2];"))
+                self.assertEqual([name for name, _ in reached], controls)
+                self.assertEqual([name for name, ringed in reached if not ringed], [])
+                # Enter on a focused button presses it: Run again from the keyboard.
+                browser.script("document.getElementById('run-again').focus();"
+                               "delete document.documentElement.dataset.ended")
+                browser.type_keys(Keys.ENTER)
+                self.assertEqual(browser.wait_for_end(), "0")
+
+    def test_axe_core_finds_no_violation_in_any_state(self):
+        self.assertIsNotNone(AXE_CORE, "HYPOTROCHOID_AXE_CORE: no axe-core to run")
+        with open(AXE_CORE) as file:
+            axe = file.read()
+        browser = self.browser
+        screens = [("phone", 390, 844, True), ("desktop", 1280, 800, False)]
+        try:
+            for screen, width, height, mobile in screens:
+                browser.emulate(width, height, mobile)
+                for way in self.urls:
+                    self.open(way)
+                    browser.wait_for(browser.reading_a_line, what="the first prompt")
+                    with self.subTest(screen=screen, page=way, state="waiting for a reply"):
+                        self.assertEqual(browser.axe_violations(axe), [])
+                    browser.type_keys("12.25", enter(), "15", enter())
+                    browser.wait_for(lambda: browser.status_line().startswith("Plotting"),
+                                     what="the plot")
+                    with self.subTest(screen=screen, page=way, state="plotting"):
+                        self.assertEqual(browser.axe_violations(axe), [])
+                    browser.type_keys("x")
+                    browser.wait_for_end()
+                    with self.subTest(screen=screen, page=way, state="ended"):
+                        self.assertEqual(browser.axe_violations(axe), [])
+                    self.open(way, speed="fast")
+                    browser.wait_for_end()
+                    with self.subTest(screen=screen, page=way, state="refused"):
+                        self.assertEqual(browser.axe_violations(axe), [])
+        finally:
+            browser.stop_emulating()
+
+    def test_the_layout_fits_every_screen(self):
+        # Each screen: its size, whether it is a phone's (touch), and whether the controls must be
+        # beside the picture (a desktop) or follow it.
+        screens = [
+            ("phone", 390, 844, True, "below"),
+            ("small phone", 320, 640, True, "below"),
+            ("tablet", 768, 1024, True, "below"),
+            ("desktop", 1280, 800, False, "beside"),
+            ("laptop", 1024, 700, False, "beside"),
+            ("wide and low", 1200, 500, False, "beside"),
+        ]
+        browser = self.browser
+        # The longest status the page says: a refusal.
+        refused = "?speed=fast&replies=12.25,15"
+        try:
+            for name, width, height, mobile, controls in screens:
+                for query in ("?adapter=ega&speed=max&key_after=10&replies=6.333,33", refused):
+                    with self.subTest(screen=name, link=query):
+                        browser.emulate(width, height, mobile)
+                        browser.open(self.urls["served"] + query)
+                        browser.wait_for_end()
+                        self.assert_layout(width, height, controls)
+        finally:
+            browser.stop_emulating()
+
+    def assert_layout(self, width, height, controls):
+        browser = self.browser
+        left, top, right, bottom = browser.box("tube")
+        tube_width, tube_height = right - left, bottom - top
+        self.assertAlmostEqual(tube_width / tube_height, 4 / 3, delta=0.01)
+        if browser.ended() == "0":
+            self.assertEqual(browser.script(
+                "const s = document.getElementById('screen'); return [s.width, s.height]"),
+                [640, 350])  # the screen's own size
+        self.assertIn(browser.script(
+            "return getComputedStyle(document.getElementById('screen')).imageRendering"),
+            ("pixelated", "crisp-edges"))
+        # No empty box round the picture: the picture is the only black, and on a phone the
+        # monitor is the picture.
+        self.assertEqual(browser.script(
+            "return getComputedStyle(document.getElementById('monitor')).backgroundColor"),
+            "rgba(0, 0, 0, 0)")
+        if controls == "below":
+            m_left, m_top, m_right, m_bottom = browser.box("monitor")
+            self.assertLess(abs(m_bottom - bottom) + abs(m_top - top), 1.5)
+        # The status reads whole, within the screen.
+        s_left, s_top, s_right, s_bottom = browser.box("status")
+        self.assertLessEqual(s_right, width + 0.5)
+        self.assertTrue(browser.script(
+            "const s = document.getElementById('status');"
+            "return s.scrollWidth <= s.clientWidth + 1 && getComputedStyle(s).textOverflow !== "
+            "'ellipsis'"))
+        self.assertLessEqual(s_bottom, top + 0.5, "the status overlaps the picture")
+        reach = ["run-again", "save", "link"]
+        if controls == "below":
+            # The picture as wide as the screen, the controls right under it.
+            self.assertLess(abs(tube_width - width), 1.5)
+            self.assertLess(browser.box("run-again")[1] - bottom, 24)
+        else:
+            # Picture and controls all in the first view, side by side, the picture as large as
+            # the height or the room beside the controls allows.
+            for control in reach + ["first-replies"]:
+                c_left, c_top, c_right, c_bottom = browser.box(control)
+                self.assertLessEqual(c_bottom, height, control)
+                self.assertLessEqual(c_right, width + 0.5, control)
+                self.assertGreaterEqual(c_left, right - 0.5, control)
+            self.assertTrue(abs(bottom - height) < 1.5 or
+                            abs(right - browser.box("run-again")[0]) < 40)
+            self.assertLessEqual(bottom, height + 0.5)
+            submit = browser.script("const r = document.querySelector('#settings "
+                                    "button[type=submit]').getBoundingClientRect();"
+                                    "return r.bottom")
+            self.assertLessEqual(submit, height)
+
+    def test_a_picture_shown_smaller_than_the_screen_keeps_every_lit_pixel(self):
+        # Loops of single dots and one-pixel axes, on a phone showing one device pixel to a CSS
+        # pixel: 390 pixels for 640.
+        case = CASES[0]
+        _, _, picture = self.native(case)
+        browser = self.browser
+        try:
+            browser.emulate(390, 844, True)
+            self.open("served", adapter=case.adapter, speed="max", key_after=case.key_after,
+                      replies=",".join(case.replies))
+            browser.wait_for_end()
+            time.sleep(0.2)
+            left, top, right, bottom = [round(side) for side in browser.box("tube")]
+            shown = browser.screenshot().crop((left, top, right, bottom))
+        finally:
+            browser.stop_emulating()
+        width, height = shown.size
+        source = picture.load()
+        seen = shown.load()
+        lost = []
+        for y in range(picture.height):
+            for x in range(picture.width):
+                if source[x, y] == (0, 0, 0):
+                    continue
+                around_x, around_y = x * width // picture.width, y * height // picture.height
+                if not any(seen[min(max(around_x + dx, 0), width - 1),
+                                min(max(around_y + dy, 0), height - 1)] != (0, 0, 0)
+                           for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                    lost.append((x, y))
+        self.assertEqual(lost, [])
 
 def main():
     global SITE, NATIVE

@@ -71,9 +71,7 @@ Timed plot(bool window, std::int64_t plot_batches) {
   host::Settings settings;
   settings.speed = 0;  // flat out
   settings.key_after = plot_batches;
-  const host::DisplayChoice kind = window ? host::DisplayChoice::window : host::DisplayChoice::none;
-  runtime::start_run(settings, std::move(display), kind,
-                     host::StandardStreams{input, output, output});
+  runtime::start_run(settings, std::move(display), host::StandardStreams{input, output, output});
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = thread_seconds();
   program_main(0, nullptr);

@@ -11,6 +11,7 @@ class NoneDisplay final : public Display {
   void drawing(const Screen& /*screen*/) override {}
   void line_awaited(const Screen& /*screen*/, bool /*typed_here*/) override {}
   void holding(const Screen& /*screen*/) override {}
+  Shows shows() const override { return Shows::nothing; }
 };
 
 }  // namespace

@@ -121,6 +121,8 @@ class TerminalDisplay final : public Display {
     }
   }
 
+  Shows shows() const override { return Shows::picture_on_terminal; }
+
  private:
   // Called for every batch of dots: cheap unless a frame is due. Before a line read the frame
   // cannot wait for its turn: the read waits, with the prompt on the screen.

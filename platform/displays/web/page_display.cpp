@@ -12,6 +12,9 @@ namespace host {
 namespace {
 
 constexpr double frame_milliseconds = 1000.0 / 60;
+// How often the page's status hears how far the plot is: often enough to follow, rarely enough
+// to cost the plot nothing.
+constexpr double progress_milliseconds = 250;
 
 class PageDisplay final : public Display {
  public:
@@ -21,14 +24,25 @@ class PageDisplay final : public Display {
     if (shown_) {
       paint(screen);
     } else {
+      page_script::plotting(batches());
       page_script::mode_left();
     }
   }
 
+  // Called at every key test, which comes before each batch, and while the pace waits between
+  // batches: a test that follows no wait is the next batch's.
   void drawing(const Screen& screen) override {
     hide_cursor();
+    if (!page_script::paused_since_asked()) {
+      ++key_tests_;
+    }
+    const double now = page_script::now();
+    if (key_tests_ == 2 || now - last_progress_ >= progress_milliseconds) {
+      page_script::plotting(batches());
+      last_progress_ = now;
+    }
     // Flat out the plot never waits, so the browser gets its turn here, once a frame.
-    if (page_script::now() - last_turn_ >= frame_milliseconds) {
+    if (now - last_turn_ >= frame_milliseconds) {
       if (screen.changes() != painted_changes_) {
         paint(screen);
       }
@@ -48,11 +62,13 @@ class PageDisplay final : public Display {
 
   void holding(const Screen& screen) override {
     hide_cursor();
+    page_script::plotting(batches());
     paint(screen);
     page_script::holding();
   }
 
   bool has_keyboard() const override { return true; }
+  Shows shows() const override { return Shows::picture; }
 
   int next_key(const Screen& /*screen*/, bool wait) override {
     if (!shown_) {
@@ -95,6 +111,11 @@ class PageDisplay final : public Display {
   bool cursor_shown_ = false;
   std::uint64_t painted_changes_ = 0;
   double last_turn_ = 0;
+  // The first key test comes before any batch is drawn.
+  std::uint64_t batches() const { return key_tests_ > 0 ? key_tests_ - 1 : 0; }
+
+  std::uint64_t key_tests_ = 0;
+  double last_progress_ = 0;
 };
 
 }  // namespace

@@ -18,7 +18,9 @@ EM_JS(void, hypotrochoid_page_show_cursor, (int x, int y, int width, int height,
 EM_JS(void, hypotrochoid_page_hide_cursor, (), { Module.page.hideCursor(); });
 EM_JS(void, hypotrochoid_page_mode_left, (), { Module.page.modeLeft(); });
 EM_JS(void, hypotrochoid_page_holding, (), { Module.page.holding(); });
+EM_JS(void, hypotrochoid_page_plotting, (double batches), { Module.page.plotting(batches); });
 EM_JS(int, hypotrochoid_page_take_key, (), { return Module.page.takeKey(); });
+EM_JS(int, hypotrochoid_page_paused, (), { return Module.page.pausedSinceAsked(); });
 // The program is suspended (Asyncify) until the page calls `wake_up`.
 EM_JS(void, hypotrochoid_page_yield, (), {
   Asyncify.handleSleep((wake_up) => Module.page.yieldToPage(wake_up));
@@ -51,8 +53,16 @@ void holding() {
   hypotrochoid_page_holding();
 }
 
+void plotting(std::uint64_t batches) {
+  hypotrochoid_page_plotting(static_cast<double>(batches));
+}
+
 int take_key() {
   return hypotrochoid_page_take_key();
+}
+
+bool paused_since_asked() {
+  return hypotrochoid_page_paused() != 0;
 }
 
 void yield_to_page() {

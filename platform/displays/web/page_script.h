@@ -21,10 +21,14 @@ void hide_cursor();
 void mode_left();
 // The program holds the picture after a fault until a key.
 void holding();
+// The plot has drawn this many batches so far (told a few times a second, and when it stops).
+void plotting(std::uint64_t batches);
 
 // The next key typed on the page or tap on its picture: a character code (0 for a key that
 // types none), or -1 when none is waiting.
 int take_key();
+// Whether the pace has waited since this was last asked.
+bool paused_since_asked();
 // Hands the browser its turn (drawing, events) and comes back as soon as it has had it.
 void yield_to_page();
 // Hands the browser its turn for at most `milliseconds`, coming back early when a key or a tap

@@ -192,6 +192,7 @@ class WindowDisplay final : public Display {
   }
 
   bool has_keyboard() const override { return true; }
+  Shows shows() const override { return Shows::picture; }
 
   int next_key(const Screen& screen, bool wait) override {
     for (;;) {

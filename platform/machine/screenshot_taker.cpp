@@ -1,12 +1,12 @@
-#include "platform/machine/screenshots.h"
+#include "platform/machine/screenshot_taker.h"
 
 #include "platform/machine/host_lines.h"
-#include "platform/machine/screenshot.h"
+#include "platform/machine/screenshot_writer.h"
 #include "platform/screen/screen.h"
 
 namespace host {
 
-void Screenshots::take() {
+void ScreenshotTaker::take() {
   if (path_.empty() || !screen_.graphics()) {
     return;
   }

@@ -1,6 +1,6 @@
-// Where a screenshot goes: the folder and the name in it that a file name leads to, found as the
-// kernel follows names, one step at a time through open folders, so that nothing read along the
-// way can be swapped before the picture takes its place.
+// Where a file the user names goes: the folder and the name in it that a file name leads to,
+// found as the kernel follows names, one step at a time through open folders, so that nothing
+// read along the way can be swapped before the file takes its place.
 #pragma once
 
 #include <sys/stat.h>
@@ -9,12 +9,12 @@
 
 namespace host {
 
-class ScreenshotTarget {
+class FileTarget {
  public:
-  ScreenshotTarget() = default;
-  ~ScreenshotTarget();
-  ScreenshotTarget(const ScreenshotTarget&) = delete;
-  ScreenshotTarget& operator=(const ScreenshotTarget&) = delete;
+  FileTarget() = default;
+  ~FileTarget();
+  FileTarget(const FileTarget&) = delete;
+  FileTarget& operator=(const FileTarget&) = delete;
 
   // Follows `path` as the kernel would for this user: `..` is the parent of the folder reached,
   // a symbolic link is read where it lies and followed from there, at most 40 of them, and a

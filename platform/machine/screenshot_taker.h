@@ -1,5 +1,5 @@
-// The run's screenshots: the screen written to the file the settings name, whenever one is
-// asked for while a graphics mode is set. A file that cannot be written is reported once a run.
+// The run's screenshots, and when one is written: whenever one is asked for while a graphics mode
+// is set, if the settings name a file. A file that cannot be written is reported once a run.
 #pragma once
 
 #include <string>
@@ -10,10 +10,10 @@ namespace host {
 class HostLines;
 class Screen;
 
-class Screenshots {
+class ScreenshotTaker {
  public:
   // No screenshots when `path` is empty.
-  Screenshots(const Screen& screen, std::string path, HostLines& lines)
+  ScreenshotTaker(const Screen& screen, std::string path, HostLines& lines)
       : screen_(screen), path_(std::move(path)), lines_(lines) {}
 
   void take();

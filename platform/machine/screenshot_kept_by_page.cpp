@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/machine/screenshot.h"
+#include "platform/machine/screenshot_writer.h"
 #include "platform/screen/screen.h"
 
 // clang-format off
@@ -23,7 +23,5 @@ bool write_screenshot(const Screen& screen, const std::string& /*path*/, std::st
                                     screen.palette(), screen.mode().colours);
   return true;
 }
-
-void remove_unfinished_screenshot() noexcept {}
 
 }  // namespace host

@@ -1,7 +1,6 @@
-#include "platform/machine/screenshot.h"
+#include "platform/machine/file_replacement.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +10,8 @@
 #include <cstring>
 #include <random>
 #include <string_view>
-#include <vector>
 
 #include "platform/machine/breaks.h"
-#include "platform/machine/screenshot_target.h"
-#include "platform/screen/screen.h"
 
 namespace host {
 namespace {
@@ -36,7 +32,7 @@ std::string reason(int error_number) {
 }
 
 // Only a regular file that the user may write is replaced.
-bool replaceable(const ScreenshotTarget& target, std::string& error) {
+bool replaceable(const FileTarget& target, std::string& error) {
   if (!target.exists()) {
     return true;
   }
@@ -68,37 +64,7 @@ bool replaceable(const ScreenshotTarget& target, std::string& error) {
   }
 }
 
-bool encode(const Screen& screen, std::vector<unsigned char>& png, std::string& error) {
-  const int width = screen.width();
-  const int height = screen.height();
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
-  const std::uint32_t* palette = screen.palette();
-  const std::uint8_t* pixels = screen.pixels();
-  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-    const std::uint32_t colour = palette[pixels[i]];
-    rgb[3 * i] = static_cast<unsigned char>(colour >> 16);
-    rgb[3 * i + 1] = static_cast<unsigned char>(colour >> 8);
-    rgb[3 * i + 2] = static_cast<unsigned char>(colour);
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  // A break waits for the picture to be written: speed counts for more than size.
-  image.flags = PNG_IMAGE_FLAG_FAST;
-  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-  png.resize(size);
-  if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
-    error = image.message;
-    png_image_free(&image);
-    return false;
-  }
-  png.resize(size);
-  return true;
-}
-
-// A name for the temporary file that the directory takes: the picture's own name with a
+// A name for the temporary file that the directory takes: the file's own name with a
 // random ending, or a short name of its own where that would be too long.
 std::string temporary_name(const std::string& name, std::size_t longest, std::mt19937& random) {
   static constexpr std::string_view letters =
@@ -141,7 +107,7 @@ int create_temporary(int directory, const std::string& name, std::string& tempor
   return -1;
 }
 
-bool write_file(int fd, const std::vector<unsigned char>& bytes, std::string& error) {
+bool write_file(int fd, std::span<const unsigned char> bytes, std::string& error) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -157,8 +123,8 @@ bool write_file(int fd, const std::vector<unsigned char>& bytes, std::string& er
   return true;
 }
 
-// The permissions the picture takes: those of the file it replaces, or those of any new file.
-void set_permissions(int fd, const ScreenshotTarget& target) {
+// The permissions the new file takes: those of the file it replaces, or those of any new file.
+void set_permissions(int fd, const FileTarget& target) {
   if (target.exists()) {
     const struct stat& status = target.status();
     // Owner first: a change of owner clears permission bits.
@@ -175,45 +141,41 @@ void set_permissions(int fd, const ScreenshotTarget& target) {
 
 }  // namespace
 
-bool write_screenshot(const Screen& screen, const std::string& path, std::string& error) {
-  ScreenshotTarget target;
-  if (!target.find(path, error) || !replaceable(target, error)) {
-    return false;
-  }
-  std::vector<unsigned char> png;
-  if (!encode(screen, png, error)) {
-    return false;
-  }
+bool FileReplacement::find(const std::string& path, std::string& error) {
+  return target_.find(path, error) && replaceable(target_, error);
+}
+
+bool FileReplacement::write(std::span<const unsigned char> bytes, std::string& error) {
   std::string temporary;
-  const int fd = create_temporary(target.folder(), target.name(), temporary, error);
+  const int fd = create_temporary(target_.folder(), target_.name(), temporary, error);
   if (fd < 0) {
     return false;
   }
-  set_permissions(fd, target);
-  bool written = write_file(fd, png, error);
+  set_permissions(fd, target_);
+  bool written = write_file(fd, bytes, error);
   if (close(fd) != 0 && written) {
     error = reason(errno);
     written = false;
   }
   // The name may have become something else meanwhile; it is checked again just before.
-  if (written && (!target.unchanged(error) || !replaceable(target, error))) {
+  if (written && (!target_.unchanged(error) || !replaceable(target_, error))) {
     written = false;
   }
   // The file takes its name, or is removed, before a break's timer could look for it.
   const BreaksHeld held;
-  if (written &&
-      renameat(target.folder(), temporary.c_str(), target.folder(), target.name().c_str()) != 0) {
+  if (written && renameat(target_.folder(), temporary.c_str(), target_.folder(),
+                          target_.name().c_str()) != 0) {
     error = reason(errno);
     written = false;
   }
   if (!written) {
-    unlinkat(target.folder(), temporary.c_str(), 0);
+    unlinkat(target_.folder(), temporary.c_str(), 0);
   }
   unfinished.present = 0;
   return written;
 }
 
-void remove_unfinished_screenshot() noexcept {
+void remove_unfinished_replacement() noexcept {
   if (unfinished.present) {
     unfinished.present = 0;
     unlinkat(unfinished.directory, unfinished.name.data(), 0);

@@ -1,7 +1,7 @@
-// Where a screenshot's name leads, found as the kernel follows names: `..` is the parent of the
+// Where a file's name leads, found as the kernel follows names: `..` is the parent of the
 // folder actually reached (not the name's text with a part taken off), links are read where they
 // lie, and a name that ends in a slash is a folder's.
-#include "platform/machine/screenshot_target.h"
+#include "platform/machine/file_target.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -37,18 +37,18 @@ void PrintTo(const TargetCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class ScreenshotTargets : public testing::TestWithParam<TargetCase> {};
+class FileTargets : public testing::TestWithParam<TargetCase> {};
 
 fs::path folder_of(int fd) {
   return fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
 }
 
-TEST_P(ScreenshotTargets, LeadWhereTheKernelWould) {
+TEST_P(FileTargets, LeadWhereTheKernelWould) {
   const TargetCase& c = GetParam();
   const ScratchDirectory scratch{std::string{"target_"} + c.name};
   const fs::path root = fs::canonical(scratch.path());
   const std::string name = c.make(root);
-  host::ScreenshotTarget target;
+  host::FileTarget target;
   std::string error;
   const bool found = target.find((root / name).string(), error);
   if (*c.file == '\0') {
@@ -67,7 +67,7 @@ void make_file(const fs::path& path) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ScreenshotTargets,
+    Table, FileTargets,
     testing::Values(TargetCase{"AFile",
                                [](const fs::path& root) {
                                  make_file(root / "shot.png");

@@ -1,4 +1,4 @@
-#include "platform/machine/screenshot_target.h"
+#include "platform/machine/file_target.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,13 +34,13 @@ bool fail(std::string& error, int error_number) {
 
 }  // namespace
 
-ScreenshotTarget::~ScreenshotTarget() {
+FileTarget::~FileTarget() {
   if (folder_ >= 0) {
     ::close(folder_);
   }
 }
 
-bool ScreenshotTarget::find(const std::string& path, std::string& error) {
+bool FileTarget::find(const std::string& path, std::string& error) {
   if (path.empty()) {
     return fail(error, ENOENT);
   }
@@ -120,7 +120,7 @@ bool ScreenshotTarget::find(const std::string& path, std::string& error) {
   return fail(error, EISDIR);
 }
 
-bool ScreenshotTarget::unchanged(std::string& error) const {
+bool FileTarget::unchanged(std::string& error) const {
   struct stat now {};
   const bool there = ::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
   if (!there && errno != ENOENT) {
