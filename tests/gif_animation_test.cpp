@@ -44,7 +44,9 @@ struct EncoderCase {
   const std::vector<std::uint32_t>* palette;
 };
 
-void PrintTo(const EncoderCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EncoderCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class GifFrame : public testing::TestWithParam<EncoderCase> {};
 
@@ -113,37 +115,36 @@ TEST(GifFile, IsTheSameBytesForTheSamePictures) {
   EXPECT_EQ(make(), make());
 }
 
-TEST(FrameClock, LeftToItselfAFrameIsATenthOfASecondAtAnyPaceAndSpeedUp) {
+TEST(FrameClock, PlaysTheDotsAtTheirPaceDividedByTheSpeedUp) {
   struct Row {
     std::uint32_t pace;
     std::uint32_t speedup;
-    std::uint32_t step;
+    std::uint64_t dots;
     int centiseconds;
   };
-  // At 100 dots a second one batch already takes a fifth of a second.
-  for (const Row row : {Row{1200, 1, 6, 10}, Row{1200, 6, 36, 10}, Row{100, 1, 1, 20},
-                        Row{120000, 1, 600, 10}, Row{1000, 3, 15, 10}}) {
+  for (const Row row : {Row{1200, 1, 120, 10}, Row{1200, 6, 720, 10}, Row{100, 1, 20, 20},
+                        Row{600, 1, 120, 20}, Row{1000, 3, 300, 10}}) {
     FrameClock clock(RecordingPace{row.pace, 0, row.speedup});
-    EXPECT_EQ(clock.batches_per_frame(), row.step) << row.pace << " x" << row.speedup;
-    clock.batches_drawn(clock.batches_per_frame());
+    clock.dots_drawn(row.dots);
     EXPECT_EQ(clock.take_delay(), row.centiseconds) << row.pace << " x" << row.speedup;
+    EXPECT_EQ(clock.plot_us(row.dots), static_cast<std::uint64_t>(row.centiseconds) * 10'000);
   }
 }
 
 TEST(FrameClock, RoundsEachFrameButNeverDriftsOverALongRecording) {
-  // A batch at 1200 dots a second is 1/60 s: a frame of one batch is 1.67 centiseconds, too
-  // short for browsers, so frames are made the shortest they show; of five batches, 8.33.
-  FrameClock clock(RecordingPace{1200, 5, 1});
+  // At 1200 dots a second a frame of a hundred dots stands 8.33 centiseconds.
+  FrameClock clock(RecordingPace{1200, 0, 1});
   int total = 0;
-  for (int frame = 0; frame < 600; ++frame) {
-    clock.batches_drawn(5);
+  for (std::uint64_t frame = 1; frame <= 600; ++frame) {
+    clock.dots_drawn(frame * 100);
     const int delay = clock.take_delay();
     EXPECT_TRUE(delay == 8 || delay == 9) << delay;
     total += delay;
   }
-  EXPECT_EQ(total, 5000);  // 3000 batches: 50 seconds
-  FrameClock quick(RecordingPace{1200, 1, 1});
-  quick.batches_drawn(1);
+  EXPECT_EQ(total, 5000);  // 60,000 dots: 50 seconds
+  // A frame of one batch, 1.67 centiseconds, is made the shortest that browsers show as it is.
+  FrameClock quick(RecordingPace{1200, 0, 1});
+  quick.dots_drawn(20);
   EXPECT_EQ(quick.take_delay(), FrameClock::shortest_frame);
 }
 

@@ -33,17 +33,19 @@ struct AdapterCase {
   int height;
 };
 
-void PrintTo(const AdapterCase& c, std::ostream* os) { *os << "adapter " << c.adapter; }
+void PrintTo(const AdapterCase& c, std::ostream* os) {
+  *os << "adapter " << c.adapter;
+}
 
 class RecordedFrames : public testing::TestWithParam<AdapterCase> {};
 
 Picture screenshot_after(const AdapterCase& c, int batches, const ScratchDirectory& scratch) {
   const std::string shot = scratch.file("after_" + std::to_string(batches) + ".png");
-  const ProgramResult result =
-      Program{{std::string{"HYPOTROCHOID_ADAPTER="} + c.adapter,
-               "HYPOTROCHOID_KEY_AFTER=" + std::to_string(batches),
-               "HYPOTROCHOID_SCREENSHOT=" + shot}}
-          .run_with_file("6.333\n33\n");
+  const ProgramResult result = Program{
+      {std::string{"HYPOTROCHOID_ADAPTER="} + c.adapter,
+       "HYPOTROCHOID_KEY_AFTER=" + std::to_string(batches),
+       "HYPOTROCHOID_SCREENSHOT=" +
+           shot}}.run_with_file("6.333\n33\n");
   EXPECT_EQ(result.status, 0) << result.error;
   return testing_support::read_png(shot);
 }
@@ -55,12 +57,12 @@ TEST_P(RecordedFrames, AreTheScreenshotsAtTheirBatchCounts) {
   const std::string shot = scratch.file("rosette.png");
   constexpr int step = 40;
   constexpr int batches = 3 * step + 7;  // the key comes between two frames
-  const ProgramResult result =
-      Program{{std::string{"HYPOTROCHOID_ADAPTER="} + c.adapter,
-               "HYPOTROCHOID_KEY_AFTER=" + std::to_string(batches),
-               "HYPOTROCHOID_RECORD_STEP=" + std::to_string(step),
-               "HYPOTROCHOID_RECORD=" + recording, "HYPOTROCHOID_SCREENSHOT=" + shot}}
-          .run_with_file("6.333\n33\n");
+  const ProgramResult result = Program{
+      {std::string{"HYPOTROCHOID_ADAPTER="} + c.adapter,
+       "HYPOTROCHOID_KEY_AFTER=" + std::to_string(batches),
+       "HYPOTROCHOID_RECORD_STEP=" + std::to_string(step), "HYPOTROCHOID_RECORD=" + recording,
+       "HYPOTROCHOID_SCREENSHOT=" +
+           shot}}.run_with_file("6.333\n33\n");
   ASSERT_EQ(result.status, 0) << result.error;
   EXPECT_EQ(result.error, "");
   const Animation animation = testing_support::read_gif(recording);
@@ -87,8 +89,7 @@ TEST_P(RecordedFrames, AreTheScreenshotsAtTheirBatchCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecordedFrames,
-                         testing::Values(AdapterCase{"vga", 640, 480},
-                                         AdapterCase{"ega", 640, 350},
+                         testing::Values(AdapterCase{"vga", 640, 480}, AdapterCase{"ega", 640, 350},
                                          AdapterCase{"ega64", 640, 350},
                                          AdapterCase{"cga", 320, 200}),
                          [](const testing::TestParamInfo<AdapterCase>& info) {
@@ -98,27 +99,38 @@ INSTANTIATE_TEST_SUITE_P(Table, RecordedFrames,
 TEST(Recording, PlaysAtThePlotsPaceOrFasterByTheFactorGiven) {
   const ScratchDirectory scratch{"recording_pace"};
   struct Row {
+    const char* name;
     const char* speed;
     const char* speedup;
-    int step;
-    int centiseconds;  // what a frame of `step` batches stands
+    const char* step;  // empty: left to the recording, a frame a tenth of a second as played
+    int batches;       // a frame's batches
+    int centiseconds;  // what a frame stands
   };
-  // At 1200 dots a second a batch is a sixtieth of a second.
-  for (const Row row : {Row{"1200", "1", 6, 10}, Row{"1200", "6", 36, 10}, Row{"600", "1", 6, 20},
-                        Row{"max", "1", 6, 10}}) {
-    const std::string recording = scratch.file(std::string{"pace_"} + row.speed + ".gif");
-    const ProgramResult result =
-        Program{{"HYPOTROCHOID_KEY_AFTER=" + std::to_string(row.step * 3),
-                 std::string{"HYPOTROCHOID_SPEED="} + row.speed,
-                 std::string{"HYPOTROCHOID_RECORD_SPEEDUP="} + row.speedup,
-                 "HYPOTROCHOID_RECORD=" + recording}}
-            .run_with_file("6.333\n33\n");
+  // At 1200 dots a second a batch is a sixtieth of a second; flat out is played at that pace.
+  for (const Row row :
+       {Row{"default", "1200", "1", "", 6, 10}, Row{"faster", "1200", "6", "", 36, 10},
+        Row{"slower", "600", "1", "", 3, 10}, Row{"flat_out", "max", "1", "", 6, 10},
+        Row{"stepped", "600", "1", "6", 6, 20}, Row{"stepped_faster", "1200", "2", "24", 24, 20}}) {
+    const std::string recording = scratch.file(std::string{row.name} + ".gif");
+    std::vector<std::string> settings{"HYPOTROCHOID_KEY_AFTER=" + std::to_string(row.batches * 3),
+                                      std::string{"HYPOTROCHOID_SPEED="} + row.speed,
+                                      std::string{"HYPOTROCHOID_RECORD_SPEEDUP="} + row.speedup,
+                                      "HYPOTROCHOID_RECORD=" + recording};
+    if (*row.step != '\0') {
+      settings.push_back(std::string{"HYPOTROCHOID_RECORD_STEP="} + row.step);
+    }
+    const ProgramResult result = Program{settings}.run_with_file("6.333\n33\n");
     ASSERT_EQ(result.status, 0) << result.error;
     const Animation animation = testing_support::read_gif(recording);
-    ASSERT_EQ(animation.frames.size(), frames_before_plot + 4 + 1) << row.speed;
+    // The frames at 0, 1 and 2 steps, then the picture as the key left it at 3.
+    ASSERT_EQ(animation.frames.size(), frames_before_plot + 3 + 1) << row.name;
     for (std::size_t k = frames_before_plot; k < frames_before_plot + 3; ++k) {
-      EXPECT_EQ(animation.delays[k], row.centiseconds) << row.speed << " x" << row.speedup;
+      EXPECT_EQ(animation.delays[k], row.centiseconds) << row.name << ", frame " << k;
     }
+    for (std::size_t k = 0; k < frames_before_plot; ++k) {
+      EXPECT_EQ(animation.delays[k], 100) << "a moment held: " << row.name << ", frame " << k;
+    }
+    EXPECT_EQ(animation.delays.back(), 300) << "the last frame stands before the loop";
   }
 }
 

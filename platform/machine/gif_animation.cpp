@@ -100,8 +100,7 @@ GifAnimation::GifAnimation(int width, int height, std::span<const std::uint32_t>
                               static_cast<GifByteType>(palette[i])};
   }
   ColorMapObject* map = GifMakeMapObject(size, colours.data());
-  if (map == nullptr ||
-      EGifPutScreenDesc(encoder_->gif, width, height, 8, 0, map) == GIF_ERROR) {
+  if (map == nullptr || EGifPutScreenDesc(encoder_->gif, width, height, 8, 0, map) == GIF_ERROR) {
     GifFreeMapObject(map);
     int ignored = 0;
     EGifCloseFile(encoder_->gif, &ignored);
@@ -140,10 +139,10 @@ bool GifAnimation::add_frame(const std::uint8_t* pixels, int centiseconds, std::
   control.TransparentColor = frames_ == 0 ? NO_TRANSPARENT_COLOR : transparent_;
   std::array<GifByteType, 4> extension{};
   EGifGCBToExtension(&control, extension.data());
-  if (EGifPutExtension(encoder_->gif, GRAPHICS_EXT_FUNC_CODE, extension.size(),
-                       extension.data()) == GIF_ERROR ||
-      EGifPutImageDesc(encoder_->gif, box.left, box.top, box.right - box.left,
-                       box.bottom - box.top, false, nullptr) == GIF_ERROR) {
+  if (EGifPutExtension(encoder_->gif, GRAPHICS_EXT_FUNC_CODE, extension.size(), extension.data()) ==
+          GIF_ERROR ||
+      EGifPutImageDesc(encoder_->gif, box.left, box.top, box.right - box.left, box.bottom - box.top,
+                       false, nullptr) == GIF_ERROR) {
     return encoder_->failed(error);
   }
   for (int y = box.top; y < box.bottom; ++y) {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "platform/machine/host_lines.h"
+#include "platform/machine/recording_writer.h"
 #include "platform/screen/screen.h"
 
 namespace host {
@@ -11,35 +12,28 @@ namespace {
 
 constexpr std::uint64_t microseconds_per_second = 1'000'000;
 constexpr std::uint64_t microseconds_per_centisecond = 10'000;
-// Frames a second as played, when the step is left to the recording.
-constexpr std::uint64_t frames_per_second = 10;
+constexpr int longest_delay = 0xFFFF;  // centiseconds, as the format keeps them
 
 }  // namespace
 
 FrameClock::FrameClock(const RecordingPace& pace)
-    : dots_per_second_(std::max<std::uint32_t>(pace.dots_per_second, 1)),
-      speedup_(std::max<std::uint32_t>(pace.speedup, 1)),
-      batches_per_frame_(pace.batches_per_frame) {
-  if (batches_per_frame_ == 0) {
-    // Enough batches for a tenth of a second as played.
-    const std::uint64_t played_per_second = dots_per_second_ * speedup_;
-    const std::uint64_t per_tenth = dots_per_batch * frames_per_second;
-    batches_per_frame_ = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(
-        (played_per_second + per_tenth - 1) / per_tenth, 1, 1'000'000));
-  }
+    : dots_per_second_played_(std::uint64_t{std::max<std::uint32_t>(pace.dots_per_second, 1)} *
+                              std::max<std::uint32_t>(pace.speedup, 1)) {}
+
+std::uint64_t FrameClock::plot_us(std::uint64_t dots) const {
+  return dots * microseconds_per_second / dots_per_second_played_;
 }
 
 int FrameClock::take_delay() {
   // Centiseconds since the start, to the nearest: the plot's dots at their pace, and the holds.
-  const std::uint64_t rate = dots_per_second_ * speedup_;
+  const std::uint64_t rate = dots_per_second_played_;
   const std::uint64_t numerator =
       dots_ * microseconds_per_second + held_us_ * rate + rate * microseconds_per_centisecond / 2;
   const std::uint64_t now = numerator / (rate * microseconds_per_centisecond);
-  const std::uint64_t delay =
-      std::max<std::uint64_t>(now > taken_centiseconds_ ? now - taken_centiseconds_ : 0,
-                              shortest_frame);
+  const std::uint64_t delay = std::max<std::uint64_t>(
+      now > taken_centiseconds_ ? now - taken_centiseconds_ : 0, shortest_frame);
   taken_centiseconds_ += delay;
-  return static_cast<int>(std::min<std::uint64_t>(delay, 0xFFFF));
+  return static_cast<int>(std::min<std::uint64_t>(delay, longest_delay));
 }
 
 Recording::Recording(const Screen& screen, std::string path, const RecordingPace& pace,
@@ -48,17 +42,29 @@ Recording::Recording(const Screen& screen, std::string path, const RecordingPace
 
 Recording::~Recording() = default;
 
-void Recording::mode_set() {
-  if (!on() || done_ || animation_ || !screen_.graphics()) {
+void Recording::mode_changed() {
+  if (screen_.graphics()) {
+    start();
+  } else {
+    finish();
+  }
+}
+
+void Recording::start() {
+  if (!on() || done_ || animation_) {
     return;
   }
-  const int colours = screen_.mode().colours;
+  // A name that cannot take the file is told at once, not after the whole plot.
+  std::string error;
+  if (!recording_name_takes_file(path_, error)) {
+    fail(error);
+    return;
+  }
   animation_ = std::make_unique<GifAnimation>(
       screen_.width(), screen_.height(),
-      std::span<const std::uint32_t>(screen_.palette(), static_cast<std::size_t>(colours)));
+      std::span<const std::uint32_t>(screen_.palette(),
+                                     static_cast<std::size_t>(screen_.mode().colours)));
   clock_ = FrameClock(pace_);
-  batches_now_ = 0;
-  batches_at_last_frame_ = 0;
   take(true);
 }
 
@@ -68,7 +74,27 @@ void Recording::held_moment() {
   }
 }
 
+void Recording::frame_if_due(std::uint64_t dots) {
+  dots_now_ = dots;
+  bool due = false;
+  if (pace_.key_tests_per_frame != 0) {
+    due = key_tests_ % pace_.key_tests_per_frame == 0;
+  } else if (clock_.plot_us(dots) >= next_frame_us_) {
+    due = true;
+    next_frame_us_ += FrameClock::frame_us;
+  }
+  ++key_tests_;
+  if (due) {
+    take(false);
+  }
+}
+
 void Recording::take(bool held) {
+  // A frame of the plot that no dot followed would stand for no time: the new one takes its
+  // place (the key came at a frame's batch, say, and the screen is about to be cleared).
+  if (has_pending_ && !pending_held_ && dots_now_ == pending_dots_) {
+    has_pending_ = false;
+  }
   add_pending();
   if (!animation_) {
     return;
@@ -77,7 +103,7 @@ void Recording::take(bool held) {
   pending_.assign(screen_.pixels(), screen_.pixels() + size);
   has_pending_ = true;
   pending_held_ = held;
-  batches_at_last_frame_ = batches_now_;
+  pending_dots_ = dots_now_;
 }
 
 void Recording::add_pending() {
@@ -87,29 +113,28 @@ void Recording::add_pending() {
   if (pending_held_) {
     clock_.held_moment();
   }
-  clock_.batches_drawn(batches_now_ - batches_at_last_frame_);
+  clock_.dots_drawn(dots_now_);
   std::string error;
+  has_pending_ = false;
   if (!animation_->add_frame(pending_.data(), clock_.take_delay(), error)) {
     fail(error);
   }
-  has_pending_ = false;
 }
 
 void Recording::finish() {
   if (!animation_) {
     return;
   }
+  std::string error;
   if (has_pending_) {
+    has_pending_ = false;
     clock_.last_frame();
-    std::string error;
     if (!animation_->add_frame(pending_.data(), clock_.take_delay(), error)) {
       fail(error);
       return;
     }
-    has_pending_ = false;
   }
   std::vector<unsigned char> file;
-  std::string error;
   if (!animation_->finish(file, error) || !write_recording(path_, file, error)) {
     fail(error);
     return;
