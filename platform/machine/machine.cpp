@@ -54,6 +54,7 @@ void Machine::start(const Settings& settings, const StandardStreams& streams) {
   console_.reset();
   adapter_.reset();
   monitor_.reset();
+  recording_.reset();
   settings_ = settings;
   streams_ = streams;
   open_terminal_keys(streams);
@@ -76,11 +77,18 @@ void Machine::attach(std::unique_ptr<Display> display) {
   const bool shown = shows != Shows::nothing;
   // The console reads the terminal's keys only where the picture shares that terminal.
   const int terminal_keys = shows == Shows::picture_on_terminal ? terminal_keys_ : -1;
-  monitor_.emplace(screen_, std::move(display), shown);
+  const std::uint32_t dots_per_second = settings_.speed.value_or(shown ? visible_pace : 0);
+  pace_.set(dots_per_second);
+  // A plot drawn flat out is played back at the pace it forms at visibly.
+  recording_.emplace(
+      screen_, settings_.recording,
+      RecordingPace{dots_per_second == 0 ? visible_pace : dots_per_second,
+                    settings_.recording_step.value_or(0), settings_.recording_speedup},
+      *host_lines_);
+  monitor_.emplace(screen_, std::move(display), shown, &*recording_);
   adapter_.emplace(describe(settings_.adapter), screen_, *monitor_);
   console_ = std::make_unique<Console>(streams_, terminal_keys, screen_, terminal_, *monitor_,
                                        *host_lines_, settings_.key_after);
-  pace_.set(settings_.speed.value_or(shown ? visible_pace : 0));
 }
 
 void Machine::power_on(const Settings& settings, const StandardStreams& streams) {
@@ -102,6 +110,7 @@ void Machine::power_on(const Settings& settings, std::unique_ptr<Display> displa
 
 void Machine::take_screenshot_then_end_on_break() {
   screenshots_->take();
+  recording_->held_moment();
   if (first_break() != 0) {
     end_run_on_break(true);
   }
@@ -111,6 +120,8 @@ void Machine::power_off(int status, std::string_view fault_report) {
   console_->output().flush();
   if (screen_.graphics()) {
     take_screenshot_then_end_on_break();
+    // The recording ends on the picture just saved, whatever comes of the hold.
+    recording_->finish();
     if (!fault_report.empty() && console_->can_hold()) {
       console_->hold();
     }
@@ -145,8 +156,15 @@ void Machine::end_run_on_break(bool picture_saved) {
   note_break_progress();
   if (!picture_saved) {
     screenshots_->take();
+    if (recording_) {
+      recording_->held_moment();
+    }
     break_picture_saved = true;
     terminal_.restore();
+    note_break_progress();
+  }
+  if (recording_) {
+    recording_->finish();
     note_break_progress();
   }
   if (console_ && console_->output().error_shown_only_on_screen()) {

@@ -14,6 +14,7 @@
 #include "platform/machine/host_lines.h"
 #include "platform/machine/monitor.h"
 #include "platform/machine/pace.h"
+#include "platform/machine/recording.h"
 #include "platform/machine/screenshot_taker.h"
 #include "platform/machine/settings.h"
 #include "platform/screen/screen.h"
@@ -36,6 +37,7 @@ class Machine {
   Console& console() { return *console_; }
   Pace& pace() { return pace_; }
   Monitor& monitor() { return *monitor_; }
+  Recording& recording() { return *recording_; }
 
   // Writes the screen to the screenshot file, if one is set and a graphics mode is; then, if a
   // break came meanwhile, ends the run, the picture saved as it stood.
@@ -69,6 +71,7 @@ class Machine {
   // Made anew at every power-on, in this order, each handed the ones before it.
   std::optional<HostLines> host_lines_;
   std::optional<ScreenshotTaker> screenshots_;
+  std::optional<Recording> recording_;
   std::optional<Monitor> monitor_;
   std::optional<GraphicsAdapter> adapter_;
   std::unique_ptr<Console> console_;

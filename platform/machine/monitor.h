@@ -1,12 +1,14 @@
 // The one part that tells the display what happens to the screen, whoever asks: the graphics
 // service when a mode changes, the console while the plot draws, before a line is read and
 // while a fault's picture is held. Without a display (the one asked for could not be had) it
-// tells no one, and the adapter accepts no mode.
+// tells no one, and the adapter accepts no mode. A recording, when there is one, learns of the
+// modes too: it starts when a graphics mode is set and ends when the program leaves it.
 #pragma once
 
 #include <memory>
 
 #include "platform/displays/display.h"
+#include "platform/machine/recording.h"
 
 namespace host {
 
@@ -16,8 +18,12 @@ class Monitor {
  public:
   // `shows_picture`: whether the display shows the screen to someone (the none display does
   // not).
-  Monitor(const Screen& screen, std::unique_ptr<Display> display, bool shows_picture)
-      : screen_(screen), display_(std::move(display)), shows_picture_(display_ && shows_picture) {}
+  Monitor(const Screen& screen, std::unique_ptr<Display> display, bool shows_picture,
+          Recording* recording = nullptr)
+      : screen_(screen),
+        display_(std::move(display)),
+        shows_picture_(display_ && shows_picture),
+        recording_(recording) {}
 
   bool connected() const { return display_ != nullptr; }
   bool shows_picture() const { return shows_picture_; }
@@ -26,6 +32,9 @@ class Monitor {
   void mode_changed() {
     if (display_) {
       display_->mode_changed(screen_);
+    }
+    if (recording_ != nullptr) {
+      recording_->mode_changed();
     }
   }
   void drawing() {
@@ -52,6 +61,7 @@ class Monitor {
   const Screen& screen_;
   std::unique_ptr<Display> display_;
   bool shows_picture_;
+  Recording* recording_;
 };
 
 }  // namespace host

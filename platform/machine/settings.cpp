@@ -60,6 +60,22 @@ std::span<const NamedSpeed> named_speeds() {
   return speeds;
 }
 
+namespace {
+
+// The whole value as a number from `least` to `most`, or nothing.
+std::optional<std::uint32_t> whole_number(std::string_view value, std::uint32_t least,
+                                          std::uint32_t most) {
+  std::uint32_t number = 0;
+  const auto [end, status] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (status != std::errc{} || end != value.data() + value.size() || number < least ||
+      number > most) {
+    return std::nullopt;
+  }
+  return number;
+}
+
+}  // namespace
+
 bool read_settings(const Environment& environment, Settings& settings, std::string& error) {
   // An empty variable counts as unset, as it does for most programs.
   const auto value_of = [&](const char* name) -> std::string_view {
@@ -108,6 +124,26 @@ bool read_settings(const Environment& environment, Settings& settings, std::stri
     settings.key_after = batches;
   }
   settings.screenshot = std::string{value_of("HYPOTROCHOID_SCREENSHOT")};
+  settings.recording = std::string{value_of("HYPOTROCHOID_RECORD")};
+  if (const auto value = value_of("HYPOTROCHOID_RECORD_STEP"); !value.empty()) {
+    const auto step = whole_number(value, 1, largest_recording_step);
+    if (!step) {
+      error = unknown(
+          "HYPOTROCHOID_RECORD_STEP", value,
+          "a whole number of batches a frame from 1 to " + std::to_string(largest_recording_step));
+      return false;
+    }
+    settings.recording_step = *step;
+  }
+  if (const auto value = value_of("HYPOTROCHOID_RECORD_SPEEDUP"); !value.empty()) {
+    const auto speedup = whole_number(value, 1, largest_recording_speedup);
+    if (!speedup) {
+      error = unknown("HYPOTROCHOID_RECORD_SPEEDUP", value,
+                      "a whole factor from 1 to " + std::to_string(largest_recording_speedup));
+      return false;
+    }
+    settings.recording_speedup = *speedup;
+  }
   return true;
 }
 

@@ -1,6 +1,6 @@
 // The host's settings, read from HYPOTROCHOID_ environment variables: which display shows the
-// screen, which adapter the PC has, how fast the plot runs, where screenshots go, and a scripted
-// key press.
+// screen, which adapter the PC has, how fast the plot runs, where screenshots and recordings go,
+// and a scripted key press.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,11 @@ struct Settings {
   // Dots per second, 0 for as fast as it goes; unset, the display's own default.
   std::optional<std::uint32_t> speed;
   std::string screenshot;  // empty: none
+  std::string recording;   // an animated GIF of the plot; empty: none
+  // Batches of dots a frame of the recording; unset, enough for a tenth of a second as played.
+  std::optional<std::uint32_t> recording_step;
+  // How many times faster than it was drawn the recording plays.
+  std::uint32_t recording_speedup = 1;
   // A scripted key press once this many batches have been drawn; unset, keys come from input.
   std::optional<std::uint64_t> key_after;
 };
@@ -33,6 +38,10 @@ struct NamedSpeed {
 };
 
 std::span<const NamedSpeed> named_speeds();
+
+// The steps and speed-ups a recording takes.
+constexpr std::uint32_t largest_recording_step = 1'000'000;
+constexpr std::uint32_t largest_recording_speedup = 1000;
 
 // The paces it takes as a number of dots per second.
 constexpr std::uint32_t slowest_pace = 1;

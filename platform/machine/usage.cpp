@@ -89,6 +89,16 @@ std::string settings_text() {
 
   add_entry(usage, variable_indent, "HYPOTROCHOID_SCREENSHOT",
             "a PNG file that receives the picture as it stood when the plot stopped");
+  add_entry(usage, variable_indent, "HYPOTROCHOID_RECORD",
+            "an animated GIF file that receives the plot as it was drawn, from the graphics "
+            "mode set to the picture as it stood when the plot stopped");
+  add_entry(usage, variable_indent, "HYPOTROCHOID_RECORD_STEP",
+            "N: a frame of the recording every N batches; unset, as many as a tenth of a second "
+            "as played draws");
+  add_entry(usage, variable_indent, "HYPOTROCHOID_RECORD_SPEEDUP",
+            "F: the recording plays F times faster than the plot was drawn, from 1 (the "
+            "default) to " +
+                std::to_string(largest_recording_speedup));
   add_entry(usage, variable_indent, "HYPOTROCHOID_KEY_AFTER",
             "N: a key press once N batches are drawn, for scripts");
   return usage;

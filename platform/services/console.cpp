@@ -43,6 +43,8 @@ int printf(const char* format, const char* argument) {
 
 int scanf(const char* format, float* value) {
   runtime::settle();
+  // The question stands on the screen as the reply is awaited.
+  host::machine().recording().held_moment();
   assert(std::strcmp(format, "%f") == 0);
   (void)format;
   const host::NumberText number = host::read_number_text(host::machine().console().input());
@@ -71,6 +73,7 @@ int scanf(const char* format, float* value) {
 int kbhit() {
   runtime::settle();
   host::Machine& machine = host::machine();
+  machine.recording().key_tested(graphics_state().dots());
   // Flat out, the key test asks no clock: it runs after every batch.
   if (machine.pace().limited()) {
     if (const auto due = machine.pace().due(graphics_state().dots())) {
