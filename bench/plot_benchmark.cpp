@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "bench/bare_loop.h"
@@ -16,12 +17,14 @@ namespace {
 constexpr int batches_per_run = 5000;
 constexpr int dots_per_batch = 20;
 
-void plot(benchmark::State& state, const std::string& replies, host::Adapter adapter) {
+void plot(benchmark::State& state, const std::string& replies, host::Adapter adapter,
+          const std::string& recording = {}) {
   std::int64_t dots = 0;
+  host::Settings settings = testing_support::with_key_after(batches_per_run, adapter);
+  settings.recording = recording;
   for (auto _ : state) {
     state.PauseTiming();
-    testing_support::MachineRun run{
-        replies, testing_support::with_key_after(batches_per_run, adapter), host::InputKind::pipe};
+    testing_support::MachineRun run{replies, settings, host::InputKind::pipe};
     set_up_graphics();
     state.ResumeTiming();
     draw_hypotrochoid();
@@ -33,6 +36,13 @@ void plot(benchmark::State& state, const std::string& replies, host::Adapter ada
 
 void BM_PlotCurve(benchmark::State& state) {
   plot(state, "3\n2\n", host::Adapter::vga);
+}
+// Recorded at the default step: a frame every tenth of a second as played. The plot ends at its
+// key, so the file itself is never written: this is what the frames cost the plot.
+void BM_PlotCurveRecorded(benchmark::State& state) {
+  const std::string recording =
+      (std::filesystem::temp_directory_path() / "hypotrochoid_bench_recording.gif").string();
+  plot(state, "3\n2\n", host::Adapter::vga, recording);
 }
 void BM_PlotFourColours(benchmark::State& state) {
   plot(state, "2.5\n3\n", host::Adapter::cga);
@@ -58,5 +68,6 @@ void BM_BareLoop(benchmark::State& state) {
 
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotCurve)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotCurveRecorded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotFourColours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotLostAngles)->Unit(benchmark::kMillisecond);
