@@ -466,9 +466,9 @@ TEST_P(RefusedModules, GiveOneLineAndNoWindow) {
   EXPECT_EQ(result.error.back(), '\n');
 }
 
-// Left to choose, the program moves on to the next display without a word, as for any window
-// that cannot be had.
-TEST_P(RefusedModules, LeaveTheAutomaticChoiceToMoveOn) {
+// Left to choose, the program says the same line, for a module that is there but refused is a
+// broken installation the user must hear of, and moves on to the next display.
+TEST_P(RefusedModules, AreSaidWhileTheAutomaticChoiceMovesOn) {
   const ModuleCase& c = GetParam();
   if (c.needs_root) {
     NEEDS_TWO_USERS();
@@ -477,11 +477,14 @@ TEST_P(RefusedModules, LeaveTheAutomaticChoiceToMoveOn) {
   NEEDS_TRUSTED_ROOT(root);
   const Folder prefix{root, std::string{"automatic_"} + c.name, 0755};
   const fs::path program = install_program(prefix.path());
-  c.make(prefix / "lib/hypotrochoid/hypotrochoid-window.so");
+  const fs::path module = prefix / "lib/hypotrochoid/hypotrochoid-window.so";
+  const std::string why = c.make(module);
   const ProgramResult result = run_installed(program, "");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, both_prompts);
-  EXPECT_EQ(result.error, "");
+  const std::string said = "hypotrochoid: no window: " + module.string() + ": " + why;
+  EXPECT_EQ(result.error.rfind(said, 0), 0U) << result.error;
+  EXPECT_EQ(std::count(result.error.begin(), result.error.end(), '\n'), 1) << result.error;
 }
 
 std::string truncated_to(const fs::path& module, std::size_t size) {

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "platform/displays/display.h"
+#include "platform/displays/window_loader/window_loader.h"
 
 namespace host {
 namespace {
@@ -11,11 +12,25 @@ using Opener = std::unique_ptr<Display> (*)(const DisplayStreams&, Terminal&, st
 struct Driver {
   DisplayChoice choice;
   Opener open;
+  // Tried in turn, when none is named: null where the display cannot be had here, with only
+  // what the user must hear of even so (a broken installation), not every reason.
+  Opener try_in_turn;
 };
 
 std::unique_ptr<Display> open_window(const DisplayStreams& streams, Terminal& /*terminal*/,
                                      std::string& why_not) {
   return open_window_display(streams, why_not);
+}
+
+std::unique_ptr<Display> try_window(const DisplayStreams& streams, Terminal& /*terminal*/,
+                                    std::string& notice) {
+  return try_window_display(streams, notice);
+}
+
+std::unique_ptr<Display> try_terminal(const DisplayStreams& streams, Terminal& terminal,
+                                      std::string& /*notice*/) {
+  std::string why_not;
+  return open_terminal_display(streams, terminal, why_not);
 }
 
 std::unique_ptr<Display> open_none(const DisplayStreams& /*streams*/, Terminal& /*terminal*/,
@@ -24,9 +39,9 @@ std::unique_ptr<Display> open_none(const DisplayStreams& /*streams*/, Terminal& 
 }
 
 constexpr std::array<Driver, 3> drivers{{
-    {DisplayChoice::window, open_window},
-    {DisplayChoice::terminal, open_terminal_display},
-    {DisplayChoice::none, open_none},
+    {DisplayChoice::window, open_window, try_window},
+    {DisplayChoice::terminal, open_terminal_display, try_terminal},
+    {DisplayChoice::none, open_none, open_none},
 }};
 
 }  // namespace
@@ -39,10 +54,14 @@ OpenedDisplay open_display(DisplayChoice choice, const DisplayStreams& streams,
       continue;
     }
     std::string reason;
-    if (auto display = driver.open(streams, terminal, reason)) {
-      return OpenedDisplay{std::move(display), driver.choice, {}};
+    const Opener open = choice == DisplayChoice::automatic ? driver.try_in_turn : driver.open;
+    if (auto display = open(streams, terminal, reason)) {
+      // Tried in turn, what an earlier display had to say is said all the same.
+      return OpenedDisplay{std::move(display), driver.choice, std::move(opened.why_not)};
     }
-    opened.why_not = reason;
+    if (!reason.empty()) {
+      opened.why_not = reason;
+    }
   }
   return opened;
 }

@@ -88,7 +88,7 @@ void Machine::power_on(const Settings& settings, const StandardStreams& streams)
   start(settings, streams);
   OpenedDisplay opened =
       open_display(settings.display, describe_streams(streams, terminal_keys_), terminal_);
-  if (!opened.display) {
+  if (!opened.why_not.empty()) {
     host_lines_->write(opened.why_not);
   }
   attach(std::move(opened.display), opened.kind);

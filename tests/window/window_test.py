@@ -798,7 +798,9 @@ def check_module_loading(program, desktop, directory, installs):
 
     alone = install("alone")
     missing = os.path.join(installs, "alone", "lib", "hypotrochoid", "hypotrochoid-window.so")
-    why = ("hypotrochoid: no window: %s: No such file or directory\n" % missing).encode()
+    beside = os.path.join(installs, "alone", "bin", "hypotrochoid-window.so")
+    why = ("hypotrochoid: no window: %s and %s: No such file or directory\n"
+           % (missing, beside)).encode()
     elsewhere = os.path.join(directory, "elsewhere")
     os.makedirs(elsewhere)
     shutil.copy2(module, elsewhere)
@@ -815,9 +817,15 @@ def check_module_loading(program, desktop, directory, installs):
     check(result.stdout == b"Mode not supported\r\n" and len(lines) == 1
           and lines[0].startswith("hypotrochoid: no window: %s: " % placed),
           "a broken module: %r" % (result,))
+    # Left to choose, the same line, and the plot goes on without the window.
     result = run(broken, {})
-    check((result.returncode, result.stdout, result.stderr) == (0, prompts, b""),
+    check((result.returncode, result.stdout) == (0, prompts)
+          and result.stderr.decode().splitlines() == lines,
           "a broken module, the display chosen automatically: %r" % (result,))
+    # Not installed at all, chosen automatically: nothing to say.
+    result = run(alone, {})
+    check((result.returncode, result.stdout, result.stderr) == (0, prompts, b""),
+          "no module, the display chosen automatically: %r" % (result,))
 
     # What a run maps: the module and SDL only when a window opens. The program waits for its
     # first reply on a pipe; its output goes to a terminal, which shows the prompt at once
