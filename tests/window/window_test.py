@@ -271,83 +271,101 @@ def case_resizing(program, desktop, directory):
               % (status, run.program.read_output()))
 
 
+def one_case_per_row(name, rows, check_row):
+    """A case NAME_ROW for each (ROW, values) of a table, which runs check_row(program, desktop,
+    directory, *values): the rows run apart, in parallel, and a row that fails hides none."""
+    for row, values in rows:
+        def case(program, desktop, directory, values=values):
+            check_row(program, desktop, directory, *values)
+        case.__doc__ = check_row.__doc__
+        globals()["case_%s_%s" % (name, row)] = case
+
+
 # adapter, renderer, window size, the picture's frame in it: typing redraws only the rows it
 # changes, and they must land where a whole redraw would put them, at any scale.
 TYPED_AFTER_RESIZE = [
-    ("vga", "", (1024, 768), (0, 0, 1024, 768)),
-    ("ega", "", (1000, 500), (180, 10, 640, 480)),
-    ("cga", "", (512, 512), (0, 64, 512, 384)),
-    ("cga", "software", (1280, 1000), (0, 20, 1280, 960)),
-    ("ega", "opengl", (1024, 768), (0, 0, 1024, 768)),
+    ("vga_larger", ("vga", "", (1024, 768), (0, 0, 1024, 768))),
+    ("ega_wide", ("ega", "", (1000, 500), (180, 10, 640, 480))),
+    ("cga_square", ("cga", "", (512, 512), (0, 64, 512, 384))),
+    ("cga_software_renderer", ("cga", "software", (1280, 1000), (0, 20, 1280, 960))),
+    ("ega_opengl", ("ega", "opengl", (1024, 768), (0, 0, 1024, 768))),
 ]
 
 
-def case_typing_after_resizing(program, desktop, directory):
+def typing_after_resizing(program, desktop, directory, adapter, renderer, size, frame):
     """Typed into a resized window, the prompts show as the screen has them, scaled to the
     frame, letterboxed."""
-    for adapter, renderer, size, frame in TYPED_AFTER_RESIZE:
-        settings = {"HYPOTROCHOID_ADAPTER": adapter}
-        if renderer:
-            settings["SDL_RENDER_DRIVER"] = renderer
-        label = "%s %s %dx%d" % ((adapter, renderer or "default renderer") + size)
-        with Run(program, desktop, directory, settings) as run:
-            run.desktop.tool("xdotool", "windowmove", str(run.window), "0", "0")
-            run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window), *map(str, size))
-            run.desktop.type_text("39")
-            run.desktop.keys("BackSpace", "Return")  # an erased character leaves no trace
-            run.desktop.type_text("2")
-            cursor = cursor_box(adapter, frame, 2, PROMPT_COLUMNS + 1)
-            typed = run.steady_capture(ignoring=cursor)
-            try:
-                run.expect_cursor(cursor)
-            except AssertionError as error:
-                raise AssertionError(label + ": " + str(error))
-            run.desktop.keys("Return")
-            run.screenshot_written()
-            expected = letterboxed(read_png(run.screenshot), size, frame)
-            typed = typed.with_region_of(expected, cursor)
-            check(typed == expected, "%s: the typed prompts differ in %d pixels, first %s"
-                  % (label, typed.differences(expected), typed.first_difference(expected)))
-            run.desktop.keys("x")
-            check(run.program.wait() == 0, label + ": a key ends the plot with status 0")
+    settings = {"HYPOTROCHOID_ADAPTER": adapter}
+    if renderer:
+        settings["SDL_RENDER_DRIVER"] = renderer
+    label = "%s %s %dx%d" % ((adapter, renderer or "default renderer") + size)
+    with Run(program, desktop, directory, settings) as run:
+        run.desktop.tool("xdotool", "windowmove", str(run.window), "0", "0")
+        run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window), *map(str, size))
+        run.desktop.type_text("39")
+        run.desktop.keys("BackSpace", "Return")  # an erased character leaves no trace
+        run.desktop.type_text("2")
+        cursor = cursor_box(adapter, frame, 2, PROMPT_COLUMNS + 1)
+        typed = run.steady_capture(ignoring=cursor)
+        try:
+            run.expect_cursor(cursor)
+        except AssertionError as error:
+            raise AssertionError(label + ": " + str(error))
+        run.desktop.keys("Return")
+        run.screenshot_written()
+        expected = letterboxed(read_png(run.screenshot), size, frame)
+        typed = typed.with_region_of(expected, cursor)
+        check(typed == expected, "%s: the typed prompts differ in %d pixels, first %s"
+              % (label, typed.differences(expected), typed.first_difference(expected)))
+        run.desktop.keys("x")
+        check(run.program.wait() == 0, label + ": a key ends the plot with status 0")
+
+
+one_case_per_row("typing_after_resizing", TYPED_AFTER_RESIZE, typing_after_resizing)
 
 
 # adapter, renderer, replies, status, fault number, fault text
 FAULTS = [
-    ("vga", "", ("3", "1e19"), 129, 1, "invalid"),         # 640 x 480: at the first dot
-    ("cga", "", ("3", "-2"), 131, 3, "divide by 0"),       # 320 x 200: right after the axes
-    ("ega", "", ("1e39",), 132, 4, "overflow"),            # 640 x 350: under the first prompt
-    ("cga", "opengl", ("3", "-2"), 131, 3, "divide by 0"),
-    ("ega", "opengl", ("3", "1e19"), 129, 1, "invalid"),
-    ("vga", "opengles2", ("3", "-2"), 131, 3, "divide by 0"),
-    ("cga", "software", ("1e39",), 132, 4, "overflow"),
+    # 640 x 480: at the first dot
+    ("vga_invalid", ("vga", "", ("3", "1e19"), 129, 1, "invalid")),
+    # 320 x 200: right after the axes
+    ("cga_divide_by_zero", ("cga", "", ("3", "-2"), 131, 3, "divide by 0")),
+    # 640 x 350: under the first prompt
+    ("ega_overflow", ("ega", "", ("1e39",), 132, 4, "overflow")),
+    ("cga_opengl_divide_by_zero", ("cga", "opengl", ("3", "-2"), 131, 3, "divide by 0")),
+    ("ega_opengl_invalid", ("ega", "opengl", ("3", "1e19"), 129, 1, "invalid")),
+    ("vga_opengles2_divide_by_zero", ("vga", "opengles2", ("3", "-2"), 131, 3, "divide by 0")),
+    ("cga_software_renderer_overflow", ("cga", "software", ("1e39",), 132, 4, "overflow")),
 ]
 
 
-def case_fault_holds_picture(program, desktop, directory):
+def fault_holds_picture(program, desktop, directory, adapter, renderer, replies, status, number,
+                        text):
     """After a fault the window keeps the picture with the report drawn over it, exactly the
     screen's, stretched to 4:3; a key ends the program with the fault's status, and only then
     the report reaches the terminal."""
-    for adapter, renderer, replies, status, number, text in FAULTS:
-        settings = {"HYPOTROCHOID_ADAPTER": adapter}
-        if renderer:
-            settings["SDL_RENDER_DRIVER"] = renderer
-        label = "%s %s %s" % (adapter, renderer or "default renderer", " ".join(replies))
-        with Run(program, desktop, directory, settings) as run:
-            run.reply(*replies)
-            screen = run.last_screenshot()
-            try:
-                run.expect_window_shows(screen)
-            except AssertionError as error:
-                raise AssertionError(label + ": " + str(error))
-            time.sleep(0.3)
-            check(run.program.running(), label + ": the picture is held until a key")
-            check(run.program.read_output() == b"", label + ": the report waits for the key")
-            run.desktop.keys("Return")
-            got = run.program.wait()
-            check(got == status, "%s: status %d, not %d" % (label, got, status))
-            check(run.program.read_output() == fault_report(number, text),
-                  "%s: report %r" % (label, run.program.read_output()))
+    settings = {"HYPOTROCHOID_ADAPTER": adapter}
+    if renderer:
+        settings["SDL_RENDER_DRIVER"] = renderer
+    label = "%s %s %s" % (adapter, renderer or "default renderer", " ".join(replies))
+    with Run(program, desktop, directory, settings) as run:
+        run.reply(*replies)
+        screen = run.last_screenshot()
+        try:
+            run.expect_window_shows(screen)
+        except AssertionError as error:
+            raise AssertionError(label + ": " + str(error))
+        time.sleep(0.3)
+        check(run.program.running(), label + ": the picture is held until a key")
+        check(run.program.read_output() == b"", label + ": the report waits for the key")
+        run.desktop.keys("Return")
+        got = run.program.wait()
+        check(got == status, "%s: status %d, not %d" % (label, got, status))
+        check(run.program.read_output() == fault_report(number, text),
+              "%s: report %r" % (label, run.program.read_output()))
+
+
+one_case_per_row("fault_holds_picture", FAULTS, fault_holds_picture)
 
 
 def case_closing_window(program, desktop, directory):
