@@ -157,10 +157,57 @@ class VirtualDesktop:
     def window_property(self, window, name):
         return window_property(self.display, window, name)
 
+    def window_manager_running(self):
+        """Whether a window manager has taken the desktop (as extended window manager hints
+        tell it)."""
+        with XConnection(self.display) as x:
+            check = x.screen().root.get_full_property(x.intern_atom("_NET_SUPPORTING_WM_CHECK"),
+                                                      X.AnyPropertyType)
+        return check is not None
+
+    def frame_of(self, window):
+        """The place of the window's outermost frame on the screen (x, y, width, height),
+        borders included: the window itself where no window manager framed it."""
+        with XConnection(self.display) as x:
+            outer = x.create_resource_object("window", window)
+            root = x.screen().root
+            while True:
+                parent = outer.query_tree().parent
+                if parent.id == root.id:
+                    break
+                outer = parent
+            geometry = outer.get_geometry()
+        border = geometry.border_width
+        return (geometry.x, geometry.y, geometry.width + 2 * border,
+                geometry.height + 2 * border)
+
     def end_server(self):
         """Ends the X server at once, as a crash or a logout does."""
         self.server.kill()
         self.server.wait()
+
+
+class WindowManager:
+    """Openbox on a desktop, from entry until exit, as a user's session has one."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.process = None
+
+    def __enter__(self):
+        require(None if shutil.which("openbox") else "missing openbox")
+        self.process = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.desktop.environment(),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        wait_until(self.desktop.window_manager_running, 10, "the window manager")
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+        return False
 
 
 class Image:

@@ -11,6 +11,7 @@ started from a (pseudo-)terminal, its replies typed into the window as key event
 """
 
 import argparse
+import contextlib
 import os
 import pty
 import select
@@ -25,8 +26,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from case_runner import CaseRunner  # noqa: E402
 from desktop import (SKIP_STATUS, Image, ProgramOnTerminal, Skip,  # noqa: E402
-                     VirtualDesktop, destinations_showing, missing_tools, read_png,
-                     require_tools, wait_until)
+                     VirtualDesktop, WindowManager, destinations_showing, missing_tools,
+                     read_png, require_tools, wait_until)
 
 TITLE = "hypotrochoid"
 HOLDING_TITLE = "hypotrochoid: press a key or close the window"
@@ -159,6 +160,20 @@ class Run:
         raise AssertionError("the window differs from the screenshot in %d pixels; first: %s"
                              % (seen.differences(expected), seen.first_difference(expected)))
 
+    def expect_letterboxed(self, screen, size, frame, label):
+        """The window becomes `size` and shows `screen` (an Image of the PC's screen) in
+        `frame`, black around it; the picture may take a frame or two to come."""
+        expected = letterboxed(screen, size, frame)
+        seen = None
+        deadline = time.monotonic() + 5
+        while seen != expected and time.monotonic() < deadline:
+            time.sleep(0.05)
+            seen = self.capture()
+        check(seen == expected, "%s: the %dx%d window is not the picture in %s of %dx%d (%d "
+              "pixels differ, first %s)" % ((label, seen.width, seen.height, frame) + size
+                                            + (seen.differences(expected),
+                                               seen.first_difference(expected))))
+
     def plot_is_forming(self):
         """The picture changes while the plot runs."""
         first = self.capture()
@@ -257,14 +272,7 @@ def case_resizing(program, desktop, directory):
         run.desktop.tool("xdotool", "windowmove", str(run.window), "0", "0")
         for size, frame in RESIZES:
             run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window), *map(str, size))
-            expected = letterboxed(screen, size, frame)
-            seen = None
-            deadline = time.monotonic() + 5
-            while seen != expected and time.monotonic() < deadline:
-                time.sleep(0.05)
-                seen = run.capture()
-            check(seen == expected, "in a %dx%d window the picture differs in %d pixels, first %s"
-                  % (size + (seen.differences(expected), seen.first_difference(expected))))
+            run.expect_letterboxed(screen, size, frame, "resized")
         run.desktop.keys("space")
         status = run.program.wait()
         check(status == 129, "a key then ends the held fault (status %d): %r"
@@ -279,6 +287,75 @@ def one_case_per_row(name, rows, check_row):
             check_row(program, desktop, directory, *values)
         case.__doc__ = check_row.__doc__
         globals()["case_%s_%s" % (name, row)] = case
+
+
+# window size -> the picture's frame in it
+WHOLE_PICTURE = {(1280, 1024): (0, 32, 1280, 960), (1280, 960): (0, 0, 1280, 960),
+                 (800, 600): (0, 0, 800, 600), (640, 480): (0, 0, 640, 480)}
+
+
+def full_screen_both_ways(program, desktop, directory, managed, first, resized):
+    """Alt+Enter lays the window over the whole screen and back, and another client may resize
+    it, each time showing the whole picture at the new size: under a window manager, and on a
+    bare X server, where the program moves the window itself."""
+    screen_size = (desktop.width, desktop.height)
+    with contextlib.ExitStack() as stack:
+        if managed:
+            stack.enter_context(WindowManager(desktop))
+        run = stack.enter_context(Run(program, desktop, directory))
+        run.reply("3", "1e19")  # a fault: the picture stands still
+        screen = run.last_screenshot()
+        run.expect_letterboxed(screen, first, WHOLE_PICTURE[first], "the first window")
+        for step, size, label in [
+                ("alt", screen_size, "after Alt+Enter"),
+                ("alt", first, "after Alt+Enter again"),
+                ("resize", resized, "resized by another client"),
+                ("alt", screen_size, "after Alt+Enter in the resized window"),
+                ("alt", resized, "back from full screen to the resized window")]:
+            if step == "alt":
+                run.desktop.keys("alt+Return")
+            else:
+                run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window),
+                                 *map(str, size))
+            run.expect_letterboxed(screen, size, WHOLE_PICTURE[size], label)
+        run.desktop.keys("space")
+        check(run.program.wait() == 129, "a key then ends the held fault")
+
+
+one_case_per_row("full_screen_both_ways", [
+    ("on_a_bare_server", (False, FIRST_WINDOW, (640, 480))),
+    # The frame around twice 640 x 480 would not fit the 1280 x 1024 screen.
+    ("under_a_window_manager", (True, (640, 480), (800, 600))),
+], full_screen_both_ways)
+
+
+def first_window_fits(program, desktop, directory, managed, screen_size, window_size):
+    """The first window, with the window manager's frame around it, lies inside the screen, at
+    the largest whole multiple of 640 x 480 that fits so."""
+    with VirtualDesktop(*screen_size) as own_desktop, contextlib.ExitStack() as stack:
+        if managed:
+            stack.enter_context(WindowManager(own_desktop))
+        with Run(program, own_desktop, directory) as run:
+            deadline = time.monotonic() + 5
+            while True:
+                x, y, width, height = own_desktop.frame_of(run.window)
+                shown = run.capture()
+                if (shown.width, shown.height) == window_size or time.monotonic() > deadline:
+                    break
+                time.sleep(0.05)
+            check((shown.width, shown.height) == window_size, "the first window is %dx%d, not "
+                  "%dx%d" % ((shown.width, shown.height) + window_size))
+            check(x >= 0 and y >= 0 and x + width <= screen_size[0]
+                  and y + height <= screen_size[1],
+                  "the window's frame %s is not inside the %dx%d screen"
+                  % (((x, y, width, height),) + screen_size))
+
+
+one_case_per_row("first_window_fits", [
+    ("a_bare_server", (False, (1280, 1024), (1280, 960))),
+    ("under_a_window_manager", (True, (1280, 1024), (640, 480))),
+    ("a_larger_screen_under_a_window_manager", (True, (1920, 1200), (1280, 960))),
+], first_window_fits)
 
 
 # adapter, renderer, window size, the picture's frame in it: typing redraws only the rows it
@@ -557,14 +634,8 @@ def case_shrinking(program, desktop, directory):
                 label = "%s %s %dx%d" % ((adapter, renderer or "default renderer") + size)
                 run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window),
                                  *map(str, size))
-                expected = letterboxed(screen, size, frame)
-                seen = None
-                deadline = time.monotonic() + 5
-                while seen != expected and time.monotonic() < deadline:
-                    time.sleep(0.05)
-                    seen = run.capture()
-                check(seen == expected, "%s: the picture differs in %d pixels, first %s"
-                      % (label, seen.differences(expected), seen.first_difference(expected)))
+                run.expect_letterboxed(screen, size, frame, label)
+                seen = run.capture()
                 rows, columns = lit_lines(seen, frame)
                 screen_width, screen_height, _ = MODES[adapter]
                 for y in screen_rows:

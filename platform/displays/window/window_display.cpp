@@ -155,7 +155,7 @@ class WindowDisplay final : public Display, window_events::Listener {
   }
   void redraw() override { picture_.redraw(); }
   void toggle_fullscreen() override {
-    window_toplevel::toggle_fullscreen(window_.get());
+    full_screen_.toggle(window_.get());
     picture_.redraw();
   }
   // Closing the window is a break; while a fault's picture is held it only ends the hold (SDL
@@ -253,6 +253,7 @@ class WindowDisplay final : public Display, window_events::Listener {
   std::unique_ptr<SdlVideo> video_;
   WindowHandle window_;
   WindowPicture picture_;  // destroyed before the window it draws in
+  window_toplevel::FullScreenSwitch full_screen_;
   State state_ = State::hidden;
   const window_clock::Duration coarse_clock_lag_ = window_clock::CoarseClock::lag();
   window_clock::Time next_events_{};
