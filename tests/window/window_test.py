@@ -244,6 +244,7 @@ def case_keys_that_count(program, desktop, directory):
 # window size -> the picture's frame in it (x, y, width, height): a whole multiple of 640 x 480
 # where one nearly fills the window, else the largest 4:3 frame; centred, black around it.
 RESIZES = [
+    ((640, 480), (0, 0, 640, 480)),  # from twice 640 x 480 to once
     ((1000, 500), (180, 10, 640, 480)),
     ((1280, 1000), (0, 20, 1280, 960)),
     ((1024, 768), (0, 0, 1024, 768)),
