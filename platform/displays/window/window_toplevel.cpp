@@ -32,9 +32,9 @@ void watch_for_loss(SDL_Window* window) {
   }
 }
 
-void place(SDL_Window* window, const window_layout::Frame& place) {
-  SDL_SetWindowSize(window, place.width, place.height);
-  SDL_SetWindowPosition(window, place.x, place.y);
+void place(SDL_Window* window, const window_layout::Frame& where) {
+  SDL_SetWindowSize(window, where.width, where.height);
+  SDL_SetWindowPosition(window, where.x, where.y);
 }
 
 int display_of(SDL_Window* window) {
