@@ -2,7 +2,6 @@
 own tests use, borrowed from tests/, or the reason they cannot be had here."""
 
 import os
-import shutil
 import sys
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -17,8 +16,7 @@ import tmux_session  # noqa: E402
 
 def desktop_missing():
     """Why there can be no virtual desktop here, or None."""
-    missing = [tool for tool in desktop.TOOLS if shutil.which(tool) is None]
-    return "no " + ", ".join(missing) if missing else None
+    return desktop.missing_tools()
 
 
 def tmux_missing():

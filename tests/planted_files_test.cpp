@@ -383,8 +383,12 @@ TEST(PlantedModule, AnotherUsersModuleBesideAPrivateCopyIsNotLoaded) {
   ::chmod((shared / "x").c_str(), 0700);
   const fs::path program = shared / "x" / "hypotrochoid";
   fs::copy_file(HYPOTROCHOID_PROGRAM_FILE, program);
+  // The other user copies it from a place that user can read, whoever may reach the build.
+  const fs::path handed = shared / "planted.so";
+  fs::copy_file(PLANTED_MODULE, handed);
+  ::chmod(handed.c_str(), 0644);
   const fs::path planted = shared / "lib" / "hypotrochoid" / "hypotrochoid-window.so";
-  as_nobody("mkdir -p " + planted.parent_path().string() + "; cp " PLANTED_MODULE " " +
+  as_nobody("mkdir -p " + planted.parent_path().string() + "; cp " + handed.string() + " " +
             planted.string());
   const fs::path mark = shared / "x" / "planted-code-ran";
 
@@ -402,11 +406,10 @@ TEST(PlantedModule, AnotherUsersModuleBesideAPrivateCopyIsNotLoaded) {
   EXPECT_EQ(std::count(result.error.begin(), result.error.end(), '\n'), 1) << result.error;
 }
 
-// A folder of the test's own where a module may be loaded from: under the build tree, whose
-// folders only their owners may write (or, sticky as /tmp, no one else may rename in). Empty
-// when they are not so.
-fs::path trusted_root() {
-  const fs::path root = HYPOTROCHOID_TRUSTED_SCRATCH;
+// `root` when a module may be loaded from a folder in it: it and every folder above it are
+// root's or the user's, and only their owners may write them (or, sticky as /tmp, no one else
+// may rename in them). Empty when they are not so.
+fs::path trusted(const fs::path& root) {
   for (fs::path at = root;; at = at.parent_path()) {
     struct stat status {};
     if (::stat(at.c_str(), &status) != 0 || (status.st_uid != 0 && status.st_uid != ::geteuid()) ||
@@ -419,11 +422,36 @@ fs::path trusted_root() {
   }
 }
 
+// A folder of the test's own where a module may be loaded from: under the build tree.
+fs::path trusted_root() {
+  return trusted(HYPOTROCHOID_TRUSTED_SCRATCH);
+}
+
 #define NEEDS_TRUSTED_ROOT(root)                                                          \
   if ((root).empty()) {                                                                   \
     GTEST_SKIP() << "the build tree " << HYPOTROCHOID_TRUSTED_SCRATCH                     \
                  << " lies in a folder others may write, where no module is ever loaded"; \
   }
+
+bool nobody_may_enter(const fs::path& folder) {
+  const std::string check = std::string{setpriv} +
+                            " --reuid=65534 --regid=65534 --clear-groups -- /bin/sh -c "
+                            "'test -x \"$0\"' " +
+                            folder.string();
+  return std::system(check.c_str()) == 0;
+}
+
+// Where nobody's own module may be loaded by nobody: the build tree, where nobody may reach it,
+// else the shared temporary folder (a clone in a private folder, as /root is, shuts nobody
+// out of the build). Empty when neither will do.
+fs::path root_nobody_reaches() {
+  for (const fs::path& root : {fs::path{HYPOTROCHOID_TRUSTED_SCRATCH}, temporary_root()}) {
+    if (!trusted(root).empty() && nobody_may_enter(root)) {
+      return root;
+    }
+  }
+  return {};
+}
 
 std::string module_bytes() {
   return contents(HYPOTROCHOID_WINDOW_MODULE);
@@ -466,9 +494,9 @@ TEST_P(RefusedModules, GiveOneLineAndNoWindow) {
   EXPECT_EQ(result.error.back(), '\n');
 }
 
-// Left to choose, the program moves on to the next display without a word, as for any window
-// that cannot be had.
-TEST_P(RefusedModules, LeaveTheAutomaticChoiceToMoveOn) {
+// Left to choose, the program says the same line, for a module that is there but refused is a
+// broken installation the user must hear of, and moves on to the next display.
+TEST_P(RefusedModules, AreSaidWhileTheAutomaticChoiceMovesOn) {
   const ModuleCase& c = GetParam();
   if (c.needs_root) {
     NEEDS_TWO_USERS();
@@ -477,11 +505,14 @@ TEST_P(RefusedModules, LeaveTheAutomaticChoiceToMoveOn) {
   NEEDS_TRUSTED_ROOT(root);
   const Folder prefix{root, std::string{"automatic_"} + c.name, 0755};
   const fs::path program = install_program(prefix.path());
-  c.make(prefix / "lib/hypotrochoid/hypotrochoid-window.so");
+  const fs::path module = prefix / "lib/hypotrochoid/hypotrochoid-window.so";
+  const std::string why = c.make(module);
   const ProgramResult result = run_installed(program, "");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output, both_prompts);
-  EXPECT_EQ(result.error, "");
+  const std::string said = "hypotrochoid: no window: " + module.string() + ": " + why;
+  EXPECT_EQ(result.error.rfind(said, 0), 0U) << result.error;
+  EXPECT_EQ(std::count(result.error.begin(), result.error.end(), '\n'), 1) << result.error;
 }
 
 std::string truncated_to(const fs::path& module, std::size_t size) {
@@ -582,8 +613,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LoadedCase {
   const char* name;
-  // Puts the module in place, as the test's own user or as nobody; gives who runs the program.
-  std::function<bool(const fs::path& prefix, const fs::path& module)> make_as_nobody;
+  // Puts the module in place, for the test's own user or for nobody.
+  std::function<void(const fs::path& prefix, const fs::path& module)> make;
+  bool as_nobody;  // who runs the program
 };
 
 void PrintTo(const LoadedCase& c, std::ostream* out) {
@@ -596,18 +628,24 @@ class LoadedModules : public testing::TestWithParam<LoadedCase> {};
 // the display no one serves, in the module's own words, not the file.
 TEST_P(LoadedModules, AreTheInstalledOnes) {
   const LoadedCase& c = GetParam();
-  const fs::path root = trusted_root();
+  fs::path root = trusted_root();
+  if (c.as_nobody) {
+    NEEDS_TWO_USERS();
+    root = root_nobody_reaches();
+    if (root.empty()) {
+      GTEST_SKIP() << "neither the build tree " << HYPOTROCHOID_TRUSTED_SCRATCH
+                   << " nor " << temporary_root() << " is reached by nobody"
+                   << " through folders that only their owners may write";
+    }
+  }
   NEEDS_TRUSTED_ROOT(root);
   const Folder prefix{root, std::string{"loaded_"} + c.name, 0755};
   const fs::path program = install_program(prefix.path());
   const fs::path module = prefix / "lib/hypotrochoid/hypotrochoid-window.so";
-  const bool as_nobody = c.make_as_nobody(prefix.path(), module);
-  if (as_nobody) {
-    NEEDS_TWO_USERS();
-  }
+  c.make(prefix.path(), module);
   Program run{{unserved_display, "HYPOTROCHOID_DISPLAY=window", "HYPOTROCHOID_KEY_AFTER=3"}};
   run.with_executable(program.string()).with_time_limit(std::chrono::seconds{10});
-  if (as_nobody) {
+  if (c.as_nobody) {
     run.as_user(nobody, nogroup);
   }
   const ProgramResult result = run.run_with_file("3\n2\n");
@@ -624,16 +662,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LoadedCase{"AsInstalled",
                                [](const fs::path&, const fs::path& module) {
                                  make_file(module, module_bytes(), 0755);
-                                 return false;
-                               }},
+                               },
+                               false},
                     // Followed from a folder of the program's own, `..` included.
                     LoadedCase{"ThroughALinkInTheProgramsFolders",
                                [](const fs::path& prefix, const fs::path& module) {
                                  fs::create_directory(prefix / "modules");
                                  make_file(prefix / "modules" / "window.so", module_bytes(), 0755);
                                  fs::create_symlink("../../modules/window.so", module);
-                                 return false;
-                               }},
+                               },
+                               false},
                     // The user's own module, in the user's own folders, run by that user.
                     LoadedCase{"OwnedByTheUserRunningIt",
                                [](const fs::path& prefix, const fs::path& module) {
@@ -641,12 +679,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  for (const fs::path& path :
                                       {prefix, prefix / "bin", prefix / "bin" / "hypotrochoid",
                                        prefix / "lib", prefix / "lib" / "hypotrochoid", module}) {
-                                   if (::geteuid() == 0) {
-                                     EXPECT_EQ(::chown(path.c_str(), nobody, nogroup), 0);
-                                   }
+                                   EXPECT_EQ(::chown(path.c_str(), nobody, nogroup), 0);
                                  }
-                                 return true;
-                               }}),
+                               },
+                               true}),
     [](const testing::TestParamInfo<LoadedCase>& info) { return std::string{info.param.name}; });
 
 #endif  // HYPOTROCHOID_WINDOW_MODULE

@@ -59,18 +59,22 @@ using DisplayOpener = std::unique_ptr<Display> (*)(const DisplayStreams& streams
                                                    Terminal& terminal, std::string& why_not);
 
 // A kind of display: the name that HYPOTROCHOID_DISPLAY gives it, what it is in one line, and
-// how it is opened. Nothing else spells a display's name.
+// how it is opened: when it is named, and when it is tried in turn because none is. Tried in
+// turn, a display that cannot be had here says only what the user must hear of even so (a
+// broken installation), not every reason. Nothing else spells a display's name.
 struct DisplayKind {
   std::string_view name;
   std::string_view description;
   DisplayOpener open;
+  DisplayOpener try_in_turn;
 };
 
 // The kinds a user can name, in the order tried when none is named.
 std::span<const DisplayKind> display_kinds();
 
 // Opens `kind`, or with null the first kind in turn that can be had. Null when it cannot, or
-// none can, with the (last) reason in `why_not`.
+// none can, with the (last) reason in `why_not`; tried in turn, `why_not` also holds what an
+// earlier kind had to say when a later one opened.
 std::unique_ptr<Display> open_display(const DisplayKind* kind, const DisplayStreams& streams,
                                       Terminal& terminal, std::string& why_not);
 

@@ -96,7 +96,8 @@ void Machine::power_on(const Settings& settings, const StandardStreams& streams)
   std::string why_not;
   std::unique_ptr<Display> display =
       open_display(settings.display, describe_streams(streams, terminal_keys_), terminal_, why_not);
-  if (!display) {
+  // Said also when a display opened: a window module that is there but refused, say.
+  if (!why_not.empty()) {
     host_lines_->write(why_not);
   }
   attach(std::move(display));

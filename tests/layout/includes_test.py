@@ -29,6 +29,10 @@ NARROWER = {
                                    "platform/system"],
     "platform/displays/window": ["platform/displays/display.h", "platform/screen",
                                  "platform/system"],
+    # The program's loader of the window module knows the module by its entry alone.
+    "platform/displays/window_loader": ["platform/displays/display.h",
+                                        "platform/displays/window/window_module.h",
+                                        "platform/screen", "platform/system"],
     "platform/displays/web": ["platform/displays/display.h", "platform/screen",
                               "platform/system"],
 }

@@ -1,9 +1,10 @@
 """A virtual desktop for the window's tests: an Xvfb server of its own, the program started on
 a pseudo-terminal as from a user's terminal, synthetic keys, and pictures of its window.
 
-Only Python's standard library: the X server, xdotool and xwd do the rest. Whether a desktop
-that cannot be had skips a test or fails it is the case runner's policy (tests/case_runner.py,
-which must be on the path).
+Python's standard library and Debian's python3-xlib, for the few requests of a window manager
+or another client; the X server, xdotool and xwd do the rest. Whether a desktop that cannot be
+had skips a test or fails it is the case runner's policy (tests/case_runner.py, which must be on
+the path).
 """
 
 import os
@@ -12,7 +13,7 @@ import resource
 import select
 import shutil
 import signal
-import socket
+import sys
 import struct
 import subprocess
 import time
@@ -20,12 +21,21 @@ import zlib
 
 from case_runner import SKIP_STATUS, Skip, require  # noqa: F401 -- the scripts' own names too
 
+try:
+    from Xlib import X
+    from Xlib.display import Display as XDisplay
+    from Xlib.protocol import event as x_event
+except ImportError:  # said by missing_tools
+    XDisplay = None
+
 TOOLS = ("Xvfb", "xdotool", "xwd")
 
 
 def missing_tools():
     """Why there can be no virtual desktop here, or None."""
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if XDisplay is None:
+        missing.append("python3-xlib (for %s)" % sys.executable)
     return "missing " + ", ".join(missing) if missing else None
 
 
@@ -147,10 +157,57 @@ class VirtualDesktop:
     def window_property(self, window, name):
         return window_property(self.display, window, name)
 
+    def window_manager_running(self):
+        """Whether a window manager has taken the desktop (as extended window manager hints
+        tell it)."""
+        with XConnection(self.display) as x:
+            check = x.screen().root.get_full_property(x.intern_atom("_NET_SUPPORTING_WM_CHECK"),
+                                                      X.AnyPropertyType)
+        return check is not None
+
+    def frame_of(self, window):
+        """The place of the window's outermost frame on the screen (x, y, width, height),
+        borders included: the window itself where no window manager framed it."""
+        with XConnection(self.display) as x:
+            outer = x.create_resource_object("window", window)
+            root = x.screen().root
+            while True:
+                parent = outer.query_tree().parent
+                if parent.id == root.id:
+                    break
+                outer = parent
+            geometry = outer.get_geometry()
+        border = geometry.border_width
+        return (geometry.x, geometry.y, geometry.width + 2 * border,
+                geometry.height + 2 * border)
+
     def end_server(self):
         """Ends the X server at once, as a crash or a logout does."""
         self.server.kill()
         self.server.wait()
+
+
+class WindowManager:
+    """Openbox on a desktop, from entry until exit, as a user's session has one."""
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+        self.process = None
+
+    def __enter__(self):
+        require(None if shutil.which("openbox") else "missing openbox")
+        self.process = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.desktop.environment(),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        wait_until(self.desktop.window_manager_running, 10, "the window manager")
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+        return False
 
 
 class Image:
@@ -357,97 +414,56 @@ def read_xwd(data, rows=None):
     return Image(width, height, pixels)
 
 
-class RawXConnection:
-    """A connection to the X server speaking the protocol itself: a few requests, no library."""
+class XConnection:
+    """A client connection to the desktop's X server, closed on leaving; every request sent
+    has been handled by the server by then."""
 
     def __init__(self, display):
-        number = display.lstrip(":").split(".")[0]
-        self.connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.connection.settimeout(5)
-        self.connection.connect("/tmp/.X11-unix/X" + number)
-        self.connection.sendall(struct.pack("<BxHHHHxx", 0x6C, 11, 0, 0, 0))
-        head = self.receive(8)
-        self.receive(struct.unpack("<H", head[6:8])[0] * 4)
-        if head[0] != 1:
-            raise AssertionError("the X server refused the connection")
+        self.display = XDisplay(display)
 
     def __enter__(self):
-        return self
+        return self.display
 
     def __exit__(self, *exc):
-        self.connection.close()
+        self.display.sync()
+        self.display.close()
         return False
-
-    def receive(self, count):
-        data = b""
-        while len(data) < count:
-            chunk = self.connection.recv(count - len(data))
-            if not chunk:
-                raise AssertionError("the X server closed the connection")
-            data += chunk
-        return data
-
-    def reply(self):
-        data = self.receive(32)
-        if data[0] == 0:
-            raise AssertionError("X error %d" % data[1])
-        extra = struct.unpack("<I", data[4:8])[0]
-        return data + self.receive(extra * 4)
-
-    def send(self, request):
-        self.connection.sendall(request)
-
-    def intern_atom(self, name):
-        padded = name + b"\0" * (-len(name) % 4)
-        self.send(struct.pack("<BBHHH", 16, 0, 2 + len(padded) // 4, len(name), 0) + padded)
-        return struct.unpack("<I", self.reply()[8:12])[0]
-
-    def round_trip(self):
-        """Waits until the server has handled every request sent before."""
-        self.send(struct.pack("<BxH", 43, 1))  # GetInputFocus
-        self.reply()
 
 
 def send_delete_window(display, window):
-    """Sends WM_DELETE_WINDOW to the window's client over the X protocol itself, as a window
-    manager's close button does (there is no window manager on the virtual desktop)."""
-    with RawXConnection(display) as x:
-        protocols = x.intern_atom(b"WM_PROTOCOLS")
-        delete_window = x.intern_atom(b"WM_DELETE_WINDOW")
-        event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete_window, 0, 0, 0, 0)
-        x.send(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
-        # A round trip, so the event has gone out before the connection closes.
-        x.round_trip()
+    """Sends WM_DELETE_WINDOW to the window's client, as a window manager's close button does
+    (there is no window manager on the virtual desktop)."""
+    with XConnection(display) as x:
+        target = x.create_resource_object("window", window)
+        message = x_event.ClientMessage(
+            window=target, client_type=x.intern_atom("WM_PROTOCOLS"),
+            data=(32, [x.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        target.send_event(message, event_mask=X.NoEventMask)
 
 
 def destroy_window(display, window):
     """Destroys the window from another client, as any client may."""
-    with RawXConnection(display) as x:
-        x.send(struct.pack("<BxHI", 4, 2, window))  # DestroyWindow
-        x.round_trip()
+    with XConnection(display) as x:
+        x.create_resource_object("window", window).destroy()
 
 
 def window_property(display, window, name):
     """The window's property `name` in 32-bit items, as its client set it; None when unset."""
-    with RawXConnection(display) as x:
-        atom = x.intern_atom(name)
-        # GetProperty: any type, from the start, as long as it is.
-        x.send(struct.pack("<BBHIIIII", 20, 0, 6, window, atom, 0, 0, 1 << 28))
-        answer = x.reply()
-    item_format, = struct.unpack("<B", answer[1:2])
-    count, = struct.unpack("<I", answer[16:20])
-    if item_format == 0:
+    with XConnection(display) as x:
+        found = x.create_resource_object("window", window).get_full_property(
+            x.intern_atom(name.decode() if isinstance(name, bytes) else name),
+            X.AnyPropertyType)
+    if found is None:
         return None
-    if item_format != 32:
-        raise AssertionError("%s is in %d-bit items, not 32" % (name, item_format))
-    return list(struct.unpack("<%dI" % count, answer[32:32 + 4 * count]))
+    if found.format != 32:
+        raise AssertionError("%s is in %d-bit items, not 32" % (name, found.format))
+    return list(found.value)
 
 
 def kill_client(display, window):
     """Ends the connection of the client that made the window, as xkill does."""
-    with RawXConnection(display) as x:
-        x.send(struct.pack("<BxHI", 113, 2, window))  # KillClient
-        x.round_trip()
+    with XConnection(display) as x:
+        x.create_resource_object("window", window).kill_client()
 
 
 class ProgramOnTerminal:

@@ -7,7 +7,9 @@
 
 namespace {
 
+using host::window_layout::Borders;
 using host::window_layout::destinations_showing;
+using host::window_layout::first_window_place;
 using host::window_layout::first_window_size;
 using host::window_layout::Frame;
 using host::window_layout::picture_frame;
@@ -34,6 +36,42 @@ TEST(WindowLayout, FirstWindowIsTheLargestWholeMultipleThatFits) {
     const Size got = first_window_size(c.desktop);
     EXPECT_EQ(got.width, c.window.width) << c.desktop.width << "x" << c.desktop.height;
     EXPECT_EQ(got.height, c.window.height) << c.desktop.width << "x" << c.desktop.height;
+  }
+}
+
+struct FirstPlaceCase {
+  const char* what;
+  Frame usable;
+  Borders borders;
+  Frame window;
+};
+
+// The window and its frame lie inside the usable area, at the largest whole multiple that
+// leaves room for the frame.
+TEST(WindowLayout, FirstWindowAndItsFrameFitTheUsableArea) {
+  const FirstPlaceCase cases[] = {
+      {"no frame, as on a bare X server", {0, 0, 1280, 1024}, {0, 0, 0, 0}, {0, 32, 1280, 960}},
+      {"a frame one pixel wide leaves no room for twice",
+       {0, 0, 1280, 1024},
+       {24, 1, 1, 1},
+       {320, 283, 640, 480}},
+      {"room for twice with the frame", {0, 0, 1920, 1080}, {30, 4, 4, 4}, {320, 73, 1280, 960}},
+      {"a panel above: the area starts below it",
+       {0, 40, 1920, 1040},
+       {30, 4, 4, 4},
+       {320, 93, 1280, 960}},
+      {"a second screen to the right", {1920, 0, 1280, 1024}, {20, 2, 2, 2}, {2240, 281, 640, 480}},
+      {"too small for one: at the top left, frame inside",
+       {0, 0, 600, 400},
+       {20, 2, 2, 2},
+       {2, 20, 640, 480}},
+  };
+  for (const auto& c : cases) {
+    const Frame got = first_window_place(c.usable, c.borders);
+    EXPECT_EQ(got.x, c.window.x) << c.what;
+    EXPECT_EQ(got.y, c.window.y) << c.what;
+    EXPECT_EQ(got.width, c.window.width) << c.what;
+    EXPECT_EQ(got.height, c.window.height) << c.what;
   }
 }
 

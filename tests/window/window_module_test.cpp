@@ -1,6 +1,6 @@
 // How the program opens its window module: only with a graphical session, and only from its
 // own installed or built place. The end-to-end cases in window_test.py load it for real.
-#include "platform/displays/window/window_module.h"
+#include "platform/displays/window_loader/window_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +62,16 @@ TEST(WindowModule, NotLoadedWithoutAGraphicalSession) {
     EXPECT_EQ(why_not,
               "hypotrochoid: no window: no graphical session (neither DISPLAY nor "
               "WAYLAND_DISPLAY is set)");
+    std::string notice;
+    EXPECT_EQ(host::try_window_display(no_streams, notice), nullptr);
+    EXPECT_EQ(notice, "");
     EXPECT_FALSE(module_mapped());
   }
 }
 
 // This test program is built away from the module (in tests/window, with no lib/ beside it), so
-// it finds none, and says where an installed one was looked for: in the lib/ beside the program's
-// own folder, not through a `..`.
+// it finds none, and says every place it looked in: the lib/ beside the program's own folder
+// (not through a `..`), then the program's own folder. Tried in turn, it says nothing.
 TEST(WindowModule, AMissingModuleIsTheReason) {
   const std::filesystem::path directory =
       std::filesystem::read_symlink("/proc/self/exe").parent_path();
@@ -77,7 +80,11 @@ TEST(WindowModule, AMissingModuleIsTheReason) {
   std::string why_not;
   EXPECT_EQ(host::open_window_display(no_streams, why_not), nullptr);
   EXPECT_EQ(why_not, "hypotrochoid: no window: " + directory.parent_path().string() +
-                         "/lib/hypotrochoid/hypotrochoid-window.so: No such file or directory");
+                         "/lib/hypotrochoid/hypotrochoid-window.so and " + directory.string() +
+                         "/hypotrochoid-window.so: No such file or directory");
+  std::string notice;
+  EXPECT_EQ(host::try_window_display(no_streams, notice), nullptr);
+  EXPECT_EQ(notice, "");
   EXPECT_FALSE(module_mapped());
 }
 

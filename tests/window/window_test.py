@@ -11,6 +11,7 @@ started from a (pseudo-)terminal, its replies typed into the window as key event
 """
 
 import argparse
+import contextlib
 import os
 import pty
 import select
@@ -25,8 +26,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from case_runner import CaseRunner  # noqa: E402
 from desktop import (SKIP_STATUS, Image, ProgramOnTerminal, Skip,  # noqa: E402
-                     VirtualDesktop, destinations_showing, missing_tools, read_png,
-                     require_tools, wait_until)
+                     VirtualDesktop, WindowManager, destinations_showing, missing_tools,
+                     read_png, require_tools, wait_until)
 
 TITLE = "hypotrochoid"
 HOLDING_TITLE = "hypotrochoid: press a key or close the window"
@@ -159,6 +160,20 @@ class Run:
         raise AssertionError("the window differs from the screenshot in %d pixels; first: %s"
                              % (seen.differences(expected), seen.first_difference(expected)))
 
+    def expect_letterboxed(self, screen, size, frame, label):
+        """The window becomes `size` and shows `screen` (an Image of the PC's screen) in
+        `frame`, black around it; the picture may take a frame or two to come."""
+        expected = letterboxed(screen, size, frame)
+        seen = None
+        deadline = time.monotonic() + 5
+        while seen != expected and time.monotonic() < deadline:
+            time.sleep(0.05)
+            seen = self.capture()
+        check(seen == expected, "%s: the %dx%d window is not the picture in %s of %dx%d (%d "
+              "pixels differ, first %s)" % ((label, seen.width, seen.height, frame) + size
+                                            + (seen.differences(expected),
+                                               seen.first_difference(expected))))
+
     def plot_is_forming(self):
         """The picture changes while the plot runs."""
         first = self.capture()
@@ -229,6 +244,7 @@ def case_keys_that_count(program, desktop, directory):
 # window size -> the picture's frame in it (x, y, width, height): a whole multiple of 640 x 480
 # where one nearly fills the window, else the largest 4:3 frame; centred, black around it.
 RESIZES = [
+    ((640, 480), (0, 0, 640, 480)),  # from twice 640 x 480 to once
     ((1000, 500), (180, 10, 640, 480)),
     ((1280, 1000), (0, 20, 1280, 960)),
     ((1024, 768), (0, 0, 1024, 768)),
@@ -257,97 +273,177 @@ def case_resizing(program, desktop, directory):
         run.desktop.tool("xdotool", "windowmove", str(run.window), "0", "0")
         for size, frame in RESIZES:
             run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window), *map(str, size))
-            expected = letterboxed(screen, size, frame)
-            seen = None
-            deadline = time.monotonic() + 5
-            while seen != expected and time.monotonic() < deadline:
-                time.sleep(0.05)
-                seen = run.capture()
-            check(seen == expected, "in a %dx%d window the picture differs in %d pixels, first %s"
-                  % (size + (seen.differences(expected), seen.first_difference(expected))))
+            run.expect_letterboxed(screen, size, frame, "resized")
         run.desktop.keys("space")
         status = run.program.wait()
         check(status == 129, "a key then ends the held fault (status %d): %r"
               % (status, run.program.read_output()))
 
 
+def one_case_per_row(name, rows, check_row):
+    """A case NAME_ROW for each (ROW, values) of a table, which runs check_row(program, desktop,
+    directory, *values): the rows run apart, in parallel, and a row that fails hides none."""
+    for row, values in rows:
+        def case(program, desktop, directory, values=values):
+            check_row(program, desktop, directory, *values)
+        case.__doc__ = check_row.__doc__
+        globals()["case_%s_%s" % (name, row)] = case
+
+
+# window size -> the picture's frame in it
+WHOLE_PICTURE = {(1280, 1024): (0, 32, 1280, 960), (1280, 960): (0, 0, 1280, 960),
+                 (800, 600): (0, 0, 800, 600), (640, 480): (0, 0, 640, 480)}
+
+
+def full_screen_both_ways(program, desktop, directory, managed, first, resized):
+    """Alt+Enter lays the window over the whole screen and back, and another client may resize
+    it, each time showing the whole picture at the new size: under a window manager, and on a
+    bare X server, where the program moves the window itself."""
+    screen_size = (desktop.width, desktop.height)
+    with contextlib.ExitStack() as stack:
+        if managed:
+            stack.enter_context(WindowManager(desktop))
+        run = stack.enter_context(Run(program, desktop, directory))
+        run.reply("3", "1e19")  # a fault: the picture stands still
+        screen = run.last_screenshot()
+        run.expect_letterboxed(screen, first, WHOLE_PICTURE[first], "the first window")
+        for step, size, label in [
+                ("alt", screen_size, "after Alt+Enter"),
+                ("alt", first, "after Alt+Enter again"),
+                ("resize", resized, "resized by another client"),
+                ("alt", screen_size, "after Alt+Enter in the resized window"),
+                ("alt", resized, "back from full screen to the resized window")]:
+            if step == "alt":
+                run.desktop.keys("alt+Return")
+            else:
+                run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window),
+                                 *map(str, size))
+            run.expect_letterboxed(screen, size, WHOLE_PICTURE[size], label)
+        run.desktop.keys("space")
+        check(run.program.wait() == 129, "a key then ends the held fault")
+
+
+one_case_per_row("full_screen_both_ways", [
+    ("on_a_bare_server", (False, FIRST_WINDOW, (640, 480))),
+    # The frame around twice 640 x 480 would not fit the 1280 x 1024 screen.
+    ("under_a_window_manager", (True, (640, 480), (800, 600))),
+], full_screen_both_ways)
+
+
+def first_window_fits(program, desktop, directory, managed, screen_size, window_size):
+    """The first window, with the window manager's frame around it, lies inside the screen, at
+    the largest whole multiple of 640 x 480 that fits so."""
+    with VirtualDesktop(*screen_size) as own_desktop, contextlib.ExitStack() as stack:
+        if managed:
+            stack.enter_context(WindowManager(own_desktop))
+        with Run(program, own_desktop, directory) as run:
+            deadline = time.monotonic() + 5
+            while True:
+                x, y, width, height = own_desktop.frame_of(run.window)
+                shown = run.capture()
+                if (shown.width, shown.height) == window_size or time.monotonic() > deadline:
+                    break
+                time.sleep(0.05)
+            check((shown.width, shown.height) == window_size, "the first window is %dx%d, not "
+                  "%dx%d" % ((shown.width, shown.height) + window_size))
+            check(x >= 0 and y >= 0 and x + width <= screen_size[0]
+                  and y + height <= screen_size[1],
+                  "the window's frame %s is not inside the %dx%d screen"
+                  % (((x, y, width, height),) + screen_size))
+
+
+one_case_per_row("first_window_fits", [
+    ("a_bare_server", (False, (1280, 1024), (1280, 960))),
+    ("under_a_window_manager", (True, (1280, 1024), (640, 480))),
+    ("a_larger_screen_under_a_window_manager", (True, (1920, 1200), (1280, 960))),
+], first_window_fits)
+
+
 # adapter, renderer, window size, the picture's frame in it: typing redraws only the rows it
 # changes, and they must land where a whole redraw would put them, at any scale.
 TYPED_AFTER_RESIZE = [
-    ("vga", "", (1024, 768), (0, 0, 1024, 768)),
-    ("ega", "", (1000, 500), (180, 10, 640, 480)),
-    ("cga", "", (512, 512), (0, 64, 512, 384)),
-    ("cga", "software", (1280, 1000), (0, 20, 1280, 960)),
-    ("ega", "opengl", (1024, 768), (0, 0, 1024, 768)),
+    ("vga_larger", ("vga", "", (1024, 768), (0, 0, 1024, 768))),
+    ("ega_wide", ("ega", "", (1000, 500), (180, 10, 640, 480))),
+    ("cga_square", ("cga", "", (512, 512), (0, 64, 512, 384))),
+    ("cga_software_renderer", ("cga", "software", (1280, 1000), (0, 20, 1280, 960))),
+    ("ega_opengl", ("ega", "opengl", (1024, 768), (0, 0, 1024, 768))),
 ]
 
 
-def case_typing_after_resizing(program, desktop, directory):
+def typing_after_resizing(program, desktop, directory, adapter, renderer, size, frame):
     """Typed into a resized window, the prompts show as the screen has them, scaled to the
     frame, letterboxed."""
-    for adapter, renderer, size, frame in TYPED_AFTER_RESIZE:
-        settings = {"HYPOTROCHOID_ADAPTER": adapter}
-        if renderer:
-            settings["SDL_RENDER_DRIVER"] = renderer
-        label = "%s %s %dx%d" % ((adapter, renderer or "default renderer") + size)
-        with Run(program, desktop, directory, settings) as run:
-            run.desktop.tool("xdotool", "windowmove", str(run.window), "0", "0")
-            run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window), *map(str, size))
-            run.desktop.type_text("39")
-            run.desktop.keys("BackSpace", "Return")  # an erased character leaves no trace
-            run.desktop.type_text("2")
-            cursor = cursor_box(adapter, frame, 2, PROMPT_COLUMNS + 1)
-            typed = run.steady_capture(ignoring=cursor)
-            try:
-                run.expect_cursor(cursor)
-            except AssertionError as error:
-                raise AssertionError(label + ": " + str(error))
-            run.desktop.keys("Return")
-            run.screenshot_written()
-            expected = letterboxed(read_png(run.screenshot), size, frame)
-            typed = typed.with_region_of(expected, cursor)
-            check(typed == expected, "%s: the typed prompts differ in %d pixels, first %s"
-                  % (label, typed.differences(expected), typed.first_difference(expected)))
-            run.desktop.keys("x")
-            check(run.program.wait() == 0, label + ": a key ends the plot with status 0")
+    settings = {"HYPOTROCHOID_ADAPTER": adapter}
+    if renderer:
+        settings["SDL_RENDER_DRIVER"] = renderer
+    label = "%s %s %dx%d" % ((adapter, renderer or "default renderer") + size)
+    with Run(program, desktop, directory, settings) as run:
+        run.desktop.tool("xdotool", "windowmove", str(run.window), "0", "0")
+        run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window), *map(str, size))
+        run.desktop.type_text("39")
+        run.desktop.keys("BackSpace", "Return")  # an erased character leaves no trace
+        run.desktop.type_text("2")
+        cursor = cursor_box(adapter, frame, 2, PROMPT_COLUMNS + 1)
+        typed = run.steady_capture(ignoring=cursor)
+        try:
+            run.expect_cursor(cursor)
+        except AssertionError as error:
+            raise AssertionError(label + ": " + str(error))
+        run.desktop.keys("Return")
+        run.screenshot_written()
+        expected = letterboxed(read_png(run.screenshot), size, frame)
+        typed = typed.with_region_of(expected, cursor)
+        check(typed == expected, "%s: the typed prompts differ in %d pixels, first %s"
+              % (label, typed.differences(expected), typed.first_difference(expected)))
+        run.desktop.keys("x")
+        check(run.program.wait() == 0, label + ": a key ends the plot with status 0")
+
+
+one_case_per_row("typing_after_resizing", TYPED_AFTER_RESIZE, typing_after_resizing)
 
 
 # adapter, renderer, replies, status, fault number, fault text
 FAULTS = [
-    ("vga", "", ("3", "1e19"), 129, 1, "invalid"),         # 640 x 480: at the first dot
-    ("cga", "", ("3", "-2"), 131, 3, "divide by 0"),       # 320 x 200: right after the axes
-    ("ega", "", ("1e39",), 132, 4, "overflow"),            # 640 x 350: under the first prompt
-    ("cga", "opengl", ("3", "-2"), 131, 3, "divide by 0"),
-    ("ega", "opengl", ("3", "1e19"), 129, 1, "invalid"),
-    ("vga", "opengles2", ("3", "-2"), 131, 3, "divide by 0"),
-    ("cga", "software", ("1e39",), 132, 4, "overflow"),
+    # 640 x 480: at the first dot
+    ("vga_invalid", ("vga", "", ("3", "1e19"), 129, 1, "invalid")),
+    # 320 x 200: right after the axes
+    ("cga_divide_by_zero", ("cga", "", ("3", "-2"), 131, 3, "divide by 0")),
+    # 640 x 350: under the first prompt
+    ("ega_overflow", ("ega", "", ("1e39",), 132, 4, "overflow")),
+    ("cga_opengl_divide_by_zero", ("cga", "opengl", ("3", "-2"), 131, 3, "divide by 0")),
+    ("ega_opengl_invalid", ("ega", "opengl", ("3", "1e19"), 129, 1, "invalid")),
+    ("vga_opengles2_divide_by_zero", ("vga", "opengles2", ("3", "-2"), 131, 3, "divide by 0")),
+    ("cga_software_renderer_overflow", ("cga", "software", ("1e39",), 132, 4, "overflow")),
 ]
 
 
-def case_fault_holds_picture(program, desktop, directory):
+def fault_holds_picture(program, desktop, directory, adapter, renderer, replies, status, number,
+                        text):
     """After a fault the window keeps the picture with the report drawn over it, exactly the
     screen's, stretched to 4:3; a key ends the program with the fault's status, and only then
     the report reaches the terminal."""
-    for adapter, renderer, replies, status, number, text in FAULTS:
-        settings = {"HYPOTROCHOID_ADAPTER": adapter}
-        if renderer:
-            settings["SDL_RENDER_DRIVER"] = renderer
-        label = "%s %s %s" % (adapter, renderer or "default renderer", " ".join(replies))
-        with Run(program, desktop, directory, settings) as run:
-            run.reply(*replies)
-            screen = run.last_screenshot()
-            try:
-                run.expect_window_shows(screen)
-            except AssertionError as error:
-                raise AssertionError(label + ": " + str(error))
-            time.sleep(0.3)
-            check(run.program.running(), label + ": the picture is held until a key")
-            check(run.program.read_output() == b"", label + ": the report waits for the key")
-            run.desktop.keys("Return")
-            got = run.program.wait()
-            check(got == status, "%s: status %d, not %d" % (label, got, status))
-            check(run.program.read_output() == fault_report(number, text),
-                  "%s: report %r" % (label, run.program.read_output()))
+    settings = {"HYPOTROCHOID_ADAPTER": adapter}
+    if renderer:
+        settings["SDL_RENDER_DRIVER"] = renderer
+    label = "%s %s %s" % (adapter, renderer or "default renderer", " ".join(replies))
+    with Run(program, desktop, directory, settings) as run:
+        run.reply(*replies)
+        screen = run.last_screenshot()
+        try:
+            run.expect_window_shows(screen)
+        except AssertionError as error:
+            raise AssertionError(label + ": " + str(error))
+        time.sleep(0.3)
+        check(run.program.running(), label + ": the picture is held until a key")
+        check(run.program.read_output() == b"", label + ": the report waits for the key")
+        run.desktop.keys("Return")
+        got = run.program.wait()
+        check(got == status, "%s: status %d, not %d" % (label, got, status))
+        check(run.program.read_output() == fault_report(number, text),
+              "%s: report %r" % (label, run.program.read_output()))
+
+
+one_case_per_row("fault_holds_picture", FAULTS, fault_holds_picture)
 
 
 def case_closing_window(program, desktop, directory):
@@ -539,14 +635,8 @@ def case_shrinking(program, desktop, directory):
                 label = "%s %s %dx%d" % ((adapter, renderer or "default renderer") + size)
                 run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window),
                                  *map(str, size))
-                expected = letterboxed(screen, size, frame)
-                seen = None
-                deadline = time.monotonic() + 5
-                while seen != expected and time.monotonic() < deadline:
-                    time.sleep(0.05)
-                    seen = run.capture()
-                check(seen == expected, "%s: the picture differs in %d pixels, first %s"
-                      % (label, seen.differences(expected), seen.first_difference(expected)))
+                run.expect_letterboxed(screen, size, frame, label)
+                seen = run.capture()
                 rows, columns = lit_lines(seen, frame)
                 screen_width, screen_height, _ = MODES[adapter]
                 for y in screen_rows:
@@ -798,7 +888,9 @@ def check_module_loading(program, desktop, directory, installs):
 
     alone = install("alone")
     missing = os.path.join(installs, "alone", "lib", "hypotrochoid", "hypotrochoid-window.so")
-    why = ("hypotrochoid: no window: %s: No such file or directory\n" % missing).encode()
+    beside = os.path.join(installs, "alone", "bin", "hypotrochoid-window.so")
+    why = ("hypotrochoid: no window: %s and %s: No such file or directory\n"
+           % (missing, beside)).encode()
     elsewhere = os.path.join(directory, "elsewhere")
     os.makedirs(elsewhere)
     shutil.copy2(module, elsewhere)
@@ -815,9 +907,15 @@ def check_module_loading(program, desktop, directory, installs):
     check(result.stdout == b"Mode not supported\r\n" and len(lines) == 1
           and lines[0].startswith("hypotrochoid: no window: %s: " % placed),
           "a broken module: %r" % (result,))
+    # Left to choose, the same line, and the plot goes on without the window.
     result = run(broken, {})
-    check((result.returncode, result.stdout, result.stderr) == (0, prompts, b""),
+    check((result.returncode, result.stdout) == (0, prompts)
+          and result.stderr.decode().splitlines() == lines,
           "a broken module, the display chosen automatically: %r" % (result,))
+    # Not installed at all, chosen automatically: nothing to say.
+    result = run(alone, {})
+    check((result.returncode, result.stdout, result.stderr) == (0, prompts, b""),
+          "no module, the display chosen automatically: %r" % (result,))
 
     # What a run maps: the module and SDL only when a window opens. The program waits for its
     # first reply on a pipe; its output goes to a terminal, which shows the prompt at once

@@ -31,6 +31,15 @@ Size first_window_size(Size desktop) {
   return Size{multiple * monitor_frame.width, multiple * monitor_frame.height};
 }
 
+Frame first_window_place(Frame usable, Borders borders) {
+  const Size room{usable.width - borders.left - borders.right,
+                  usable.height - borders.top - borders.bottom};
+  const Size size = first_window_size(room);
+  return Frame{usable.x + borders.left + std::max(0, (room.width - size.width) / 2),
+               usable.y + borders.top + std::max(0, (room.height - size.height) / 2), size.width,
+               size.height};
+}
+
 Frame picture_frame(Size output) {
   if (output.width <= 0 || output.height <= 0) {
     return Frame{0, 0, 0, 0};

@@ -23,6 +23,19 @@ inline constexpr Size monitor_frame{640, 480};
 // desktop's usable area, and at least one multiple.
 Size first_window_size(Size desktop);
 
+// What a window manager's frame adds on each side of the window.
+struct Borders {
+  int top;
+  int left;
+  int bottom;
+  int right;
+};
+
+// The first window's place (its own area, as x, y, width, height) in the usable area of its
+// screen: of the first window size that leaves room for its frame, centred so that window and
+// frame lie inside the area; where even one multiple does not fit, at the area's top left.
+Frame first_window_place(Frame usable, Borders borders);
+
 // The picture's place in an output of `output` pixels, centred. A whole multiple of the monitor
 // frame when one comes close to filling the output, so 640 x 480 pixels stay even squares;
 // otherwise the largest 4:3 frame the output holds (nearest scaling keeps it crisp).

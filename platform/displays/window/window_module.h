@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "platform/displays/display.h"
 
@@ -29,22 +28,5 @@ inline constexpr const char* window_module_entry = "hypotrochoid_open_window";
 using OpenWindowModule = decltype(&hypotrochoid_open_window);
 // Room for the reason: a line of SDL's words and a path or two.
 inline constexpr std::size_t window_module_reason_size = 1024;
-
-// Where the module is looked for, in order, for an executable in `executable_directory` (its
-// real path, as the system knows it): the installed layout (<prefix>/bin beside
-// <prefix>/lib/hypotrochoid), then the build tree, where the module sits beside the program.
-// Never the current directory or a search path: a directory the user happens to be in must not
-// choose the code the program runs. The prefix is the executable's own folder's parent, not a
-// `..` for the system to follow.
-inline constexpr const char* window_module_file = "hypotrochoid-window.so";
-inline std::string installed_window_module(const std::string& executable_directory) {
-  const std::size_t slash = executable_directory.find_last_of('/');
-  const std::string prefix =
-      slash == std::string::npos ? std::string{} : executable_directory.substr(0, slash);
-  return prefix + "/lib/hypotrochoid/" + window_module_file;
-}
-inline std::string built_window_module(const std::string& executable_directory) {
-  return executable_directory + "/" + window_module_file;
-}
 
 }  // namespace host

@@ -1,4 +1,4 @@
-#include "platform/displays/window/owned_library.h"
+#include "platform/displays/window_loader/owned_library.h"
 
 #include <elf.h>
 #include <fcntl.h>
