@@ -2,8 +2,7 @@
 a pseudo-terminal as from a user's terminal, synthetic keys, and pictures of its window.
 
 Only Python's standard library: the X server, xdotool and xwd do the rest. Whether a desktop
-that cannot be had skips a test or fails it is the case runner's policy (tests/case_runner.py,
-which must be on the path).
+that cannot be had skips a test or fails it is the tests' policy (harness/skips.py).
 """
 
 import os
@@ -18,7 +17,7 @@ import subprocess
 import time
 import zlib
 
-from case_runner import SKIP_STATUS, Skip, require  # noqa: F401 -- the scripts' own names too
+from harness.skips import require
 
 TOOLS = ("Xvfb", "xdotool", "xwd")
 
@@ -30,7 +29,7 @@ def missing_tools():
 
 
 def require_tools():
-    """Raises Skip, or RuntimeError where the desktop is required, when it cannot be had."""
+    """Skips the test when the desktop cannot be had."""
     require(missing_tools())
 
 
