@@ -52,11 +52,13 @@ def program(option):
 
 
 def case_name(item):
-    """The case's name in ctest: its function's, without the prefix."""
+    """The case's name in ctest: its function's, without the prefix, and a table's row after a
+    slash (function/row), as googletest names its tables' cases."""
+    name = item.name.replace("[", "/").rstrip("]")
     for prefix in ("test_", "case_"):
-        if item.name.startswith(prefix):
-            return item.name[len(prefix):]
-    return item.name
+        if name.startswith(prefix):
+            return name[len(prefix):]
+    return name
 
 
 def pytest_collection_finish(session):

@@ -3,7 +3,7 @@
 # test per case, PREFIX.CASE (the case's function, without its test_ or case_ prefix), that runs
 # that case alone. A case added to the script is a test at the next build. A case's marks give
 # its labels (desktop, emulator_bound) and the processors it keeps busy.
-#   hypotrochoid_python_cases(PREFIX SCRIPT PROGRAM program [ARGS argument...]
+#   hypotrochoid_python_cases(PREFIX SCRIPT [PROGRAM program] [ARGS argument...]
 #                             [EXCLUDE case...] [PROPERTIES property value...])
 # ARGS are more of the script's own options; EXCLUDE leaves out cases that this build cannot
 # pass by its nature (a sanitized build's address space, say). A skipped case exits with 77
@@ -62,9 +62,13 @@ function(hypotrochoid_python_cases prefix script)
     if(case IN_LIST arg_EXCLUDE)
       continue()
     endif()
+    set(program "")
+    if(arg_PROGRAM)
+      set(program --program ${arg_PROGRAM})
+    endif()
     add_test(NAME ${prefix}.${case}
              COMMAND ${HYPOTROCHOID_TEST_PYTHON} -m pytest -q ${script}::${function}
-                     --program ${arg_PROGRAM} ${arg_ARGS})
+                     ${program} ${arg_ARGS})
     set_tests_properties(${prefix}.${case} PROPERTIES SKIP_RETURN_CODE 77
                                                       PROCESSORS ${processors})
     if(arg_PROPERTIES)
