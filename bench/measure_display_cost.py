@@ -10,7 +10,7 @@ import subprocess
 import time
 
 from benchmark_rows import Row, failed, not_built, rate, skipped
-from desktop_access import desktop, desktop_missing, tmux_missing, tmux_session
+from harness import desktop, tmux_session
 from program_process import cpu_seconds, environment, plotting, run_to_end
 
 SECONDS = 10.0
@@ -135,7 +135,7 @@ def terminal_share(context):
 
 def measure(context):
     rows = []
-    missing = desktop_missing()
+    missing = desktop.missing_tools()
     for figure, target, step in (("4 window at max speed", WINDOW_RATE_TARGET, window_rate),
                                  ("4 window CPU, default pace", SHARE_TARGET, window_share),
                                  ("4 window footprint", FOOTPRINT_TARGET, window_footprint)):
@@ -147,7 +147,7 @@ def measure(context):
         except (RuntimeError, AssertionError, subprocess.SubprocessError) as error:
             rows.append(failed(figure, target, str(error)))
     figure = "4 terminal CPU, default pace"
-    missing = tmux_missing()
+    missing = tmux_session.tmux_missing()
     if missing:
         rows.append(skipped(figure, SHARE_TARGET, missing))
         return rows

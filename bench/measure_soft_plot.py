@@ -38,10 +38,11 @@ def soft_build():
     brought up to date here: a build-soft left configured otherwise would measure the x87."""
     build = os.path.join(SOURCE, "build-soft")
     bench = os.path.join(build, "bench", "hypotrochoid_bench")
-    subprocess.run(["cmake", "-S", SOURCE, "-B", build, "-DHYPOTROCHOID_FLOAT=soft",
-                    "-DHYPOTROCHOID_BENCHMARKS=ON"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2), "--target",
-                    "hypotrochoid_bench"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--preset", "soft"], cwd=SOURCE, check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", "--preset", "soft", "-j", str(os.cpu_count() or 2),
+                    "--target", "hypotrochoid_bench"], cwd=SOURCE, check=True,
+                   stdout=subprocess.DEVNULL)
     return bench
 
 
@@ -49,14 +50,12 @@ def emulated_build():
     """build-aarch64 as scripts/test-aarch64 leaves it; its program configured and built here if
     not, with the cross compiler and the arm64 libraries that script installs."""
     if not os.access(EMULATED_PROGRAM, os.X_OK):
-        build = os.path.dirname(EMULATED_PROGRAM)
-        for command in (["cmake", "-S", SOURCE, "-B", build, "-DCMAKE_TOOLCHAIN_FILE="
-                         + os.path.join(SOURCE, "cmake", "aarch64-linux-gnu.cmake"),
-                         "-DHYPOTROCHOID_TESTS=OFF", "-DHYPOTROCHOID_BENCHMARKS=OFF"],
-                        ["cmake", "--build", build, "-j", str(os.cpu_count() or 2),
-                         "--target", "hypotrochoid"]):
-            result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                    text=True)
+        # The aarch64 preset without its tests, which need the arm64 test libraries.
+        for command in (["cmake", "--preset", "aarch64", "-DHYPOTROCHOID_TESTS=OFF"],
+                        ["cmake", "--build", "--preset", "aarch64", "-j",
+                         str(os.cpu_count() or 2), "--target", "hypotrochoid"]):
+            result = subprocess.run(command, cwd=SOURCE, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, text=True)
             if result.returncode != 0:
                 raise RuntimeError("%s: %s" % (" ".join(command[:2]),
                                                (result.stderr.strip().splitlines() or ["?"])[-1]))

@@ -9,7 +9,7 @@ import time
 
 import native_baseline
 from benchmark_rows import Row, failed, milliseconds, skipped
-from desktop_access import desktop, desktop_missing
+from harness import desktop
 from first_window import WindowWatch
 from program_process import (Descriptors, Program, devnull, environment, open_terminal,
                              read_available)
@@ -103,7 +103,7 @@ def measure(context):
             rows.append(failed(figure, target, str(error)))
 
     figure, target = "5 start-up: window appears", "median <= 300 ms"
-    missing = desktop_missing()
+    missing = desktop.missing_tools()
     if missing:
         return rows + [skipped(figure, target, missing)]
     try:

@@ -1,9 +1,9 @@
 """Figure 7: bytes a second that the terminal display writes to the terminal during the plot, at
 the default pace and at max speed, measured by the terminal display's own
-tests/terminal/output_rate.py (the program in an 80 x 24 tmux pane, the pane's output logged)."""
+harness/output_rate.py (the program in an 80 x 24 tmux pane, the pane's output logged)."""
 
 from benchmark_rows import Row, failed, skipped
-from desktop_access import output_rate, tmux_missing, tmux_session
+from harness import output_rate, tmux_session
 
 SECONDS = 5.0
 CASES = (
@@ -14,7 +14,7 @@ CASES = (
 
 
 def measure(context):
-    missing = tmux_missing()
+    missing = tmux_session.tmux_missing()
     rows = []
     for figure, speed, target, allowed in CASES:
         if missing:

@@ -16,12 +16,10 @@ import tempfile
 import time
 
 from benchmark_rows import Row, milliseconds, not_built, rate, skipped
+from harness import browser_page
 
 FIGURE = "9 web page"
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "web"))
-
-import browser_page  # noqa: E402
 
 SITE = os.path.join(SOURCE, "build-web", "site")
 NATIVE = os.path.join(SOURCE, "build-web", "native", "hypotrochoid")
@@ -139,8 +137,9 @@ def measure(_context):
             return [not_built(FIGURE, "-", path, "scripts/test-web")]
     reason = browser_page.unavailable()
     if reason and sys.executable != DEBIAN_PYTHON and os.access(DEBIAN_PYTHON, os.X_OK):
+        # The repository's root on its path, for the helpers shared with the tests.
         done = subprocess.run([DEBIAN_PYTHON, os.path.abspath(__file__)], capture_output=True,
-                              text=True, timeout=900)
+                              text=True, timeout=900, env=dict(os.environ, PYTHONPATH=SOURCE))
         if done.returncode != 0:
             raise RuntimeError(done.stderr.strip().splitlines()[-1] if done.stderr else
                                "status %d" % done.returncode)

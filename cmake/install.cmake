@@ -308,14 +308,15 @@ if(HYPOTROCHOID_TESTS)
     set_tests_properties(desktop_entry_is_valid PROPERTIES
                          FAIL_REGULAR_EXPRESSION "error|warning|hint")
   endif()
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   find_program(HYPOTROCHOID_APPSTREAMCLI appstreamcli)
   if(HYPOTROCHOID_APPSTREAMCLI)
     add_test(NAME installed_appstream_metadata
-             COMMAND ${Python3_EXECUTABLE}
+             COMMAND ${HYPOTROCHOID_TEST_PYTHON} -m pytest -q
                      "${PROJECT_SOURCE_DIR}/tests/docs/installed_metadata_test.py"
-                     "${CMAKE_COMMAND}" "${CMAKE_BINARY_DIR}" "${HYPOTROCHOID_APPSTREAMCLI}"
-                     "${PROJECT_SOURCE_DIR}" "${HYPOTROCHOID_SCREENSHOTS_URL}")
+                     --cmake "${CMAKE_COMMAND}" --build-dir "${CMAKE_BINARY_DIR}"
+                     --appstreamcli "${HYPOTROCHOID_APPSTREAMCLI}"
+                     --source-dir "${PROJECT_SOURCE_DIR}"
+                     --screenshots-url "${HYPOTROCHOID_SCREENSHOTS_URL}")
   else()
     message(STATUS "appstreamcli not found: the AppStream metadata goes unchecked")
   endif()

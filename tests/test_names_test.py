@@ -2,13 +2,12 @@
 into it (googletest's dumps of a case hold its bytes, pointers included), no table whose cases
 are known only by their index, none longer than a line.
 
-    test_names_test.py CTEST BUILD_DIR
+    python3 -m pytest test_names_test.py --ctest CTEST --build-dir BUILD_DIR
 """
 
 import collections
 import re
 import subprocess
-import sys
 
 LONGEST = 120
 
@@ -31,19 +30,11 @@ def unreadable(names):
     return problems
 
 
-def main(argv):
-    ctest, build = argv[1:3]
-    listing = subprocess.run([ctest, "--test-dir", build, "-N"], capture_output=True, text=True,
-                             check=True).stdout
+def test_every_name_is_stable_and_readable(option):
+    build = option("--build-dir")
+    listing = subprocess.run([option("--ctest"), "--test-dir", build, "-N"], capture_output=True,
+                             text=True, check=True).stdout
     names = re.findall(r"^\s*Test\s+#\d+: (.+)$", listing, re.M)
-    if not names:
-        print("ctest -N in %s lists no tests" % build)
-        return 1
+    assert names, "ctest -N in %s lists no tests" % build
     problems = unreadable(names)
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    assert not problems, "\n".join(problems)

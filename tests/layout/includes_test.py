@@ -8,14 +8,13 @@ including the layers above it (tests/layout/CMakeLists.txt shows it does); this 
   the layers below;
 - no two files include each other, directly or through others.
 
-    includes_test.py SOURCE_DIR
+    python3 -m pytest includes_test.py --source-dir SOURCE_DIR
 
-Prints every include that breaks a rule and exits 1 if there is one.
+Fails naming every include that breaks a rule.
 """
 
 import os
 import re
-import sys
 
 LAYERS = ["plotter", "platform/services", "platform/machine", "platform/displays",
           "platform/screen", "platform/system"]
@@ -81,8 +80,8 @@ def find_cycles(includes):
     return closing
 
 
-def main():
-    source = sys.argv[1]
+def test_includes_run_one_way(option):
+    source = option("--source-dir")
     wrong = []
     includes = {}
     for top in ("plotter", "platform"):
@@ -107,10 +106,4 @@ def main():
                             wrong.append("%s:%d includes %s" % (path, number, target))
     for cycle in find_cycles(includes):
         wrong.append("files include each other: " + cycle)
-    for line in wrong:
-        print(line)
-    return 1 if wrong else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+    assert not wrong, "\n".join(wrong)

@@ -2,28 +2,26 @@
 """Whole-screen tests: the program run end to end, its screenshot, streams and exit status
 compared with the reference model's, pixel for pixel.
 
-    whole_screen_test.py --list
-    whole_screen_test.py --program PATH --png-pixels PATH [--mode-14-program PATH] CASE
+    python3 -m pytest whole_screen_test.py --program PATH --mode-14-program PATH
+                      [--artifacts FOLDER]
 
 The program runs headless (the none display) at full speed, its replies read from a file and
 a scripted key pressed once the case's batches have been drawn; its screenshot is the screen
 as the plot stopped (after a fault: with the report over it). Mode 14 is never the first mode
 any adapter accepts, so its cases run a small program that starts the plot in mode 14 in the
-same way.
+same way. Each case is a test of its own, marked with the processors its reference keeps
+busy.
 """
 
 from __future__ import annotations
 
-import argparse
-import importlib.util
 import os
 import subprocess
-import sys
 import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 
-SKIP = 77  # ctest's code for a test that cannot run here
+import pytest
 
 
 @dataclass(frozen=True)
@@ -197,15 +195,12 @@ def run(executable: str, case: Case, work: Path) -> subprocess.CompletedProcess:
                               env=environment, timeout=120, check=False)
 
 
-def read_screenshot(png_pixels: str, path: Path):
+def read_screenshot(path: Path):
     import numpy as np
+    from PIL import Image
 
-    raw = path.with_suffix(".rgb")
-    subprocess.run([png_pixels, str(path), str(raw)], check=True)
-    data = raw.read_bytes()
-    header, pixels = data.split(b"\n", 1)
-    width, height = map(int, header.split())
-    triples = np.frombuffer(pixels, dtype=np.uint8).reshape(height, width, 3).astype(np.int64)
+    with Image.open(path) as picture:
+        triples = np.asarray(picture.convert("RGB"), dtype=np.int64)
     return triples[..., 0] << 16 | triples[..., 1] << 8 | triples[..., 2]
 
 
@@ -290,8 +285,7 @@ def write_pictures(directory: Path, name: str, expected, actual) -> None:
             f"P6 {width} {height} 255\n".encode() + rgb.astype(np.uint8).tobytes())
 
 
-def check_case(name: str, case: Case, program: str, png_pixels: str,
-               artifacts: Path | None) -> list[str]:
+def check_case(name: str, case: Case, program: str, artifacts: Path | None) -> list[str]:
     import plot_reference
 
     mode_number, colours = ADAPTER_MODES[case.adapter]
@@ -315,7 +309,7 @@ def check_case(name: str, case: Case, program: str, png_pixels: str,
         if not shot.exists():
             problems.append("no screenshot was written")
             return problems
-        actual = read_screenshot(png_pixels, shot)
+        actual = read_screenshot(shot)
         screen = screen_problems(expected, actual)
         if screen and artifacts:
             write_pictures(artifacts, name, expected, actual)
@@ -323,42 +317,29 @@ def check_case(name: str, case: Case, program: str, png_pixels: str,
         return problems + screen
 
 
-def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--list", action="store_true", help="print the case names")
-    parser.add_argument("--program", help="the hypotrochoid program")
-    parser.add_argument("--mode-14-program", help="the program that plots in mode 14")
-    parser.add_argument("--png-pixels", help="the helper that reads a PNG's pixels")
-    parser.add_argument("--artifacts", type=Path, help="where a failing case leaves its pictures")
-    parser.add_argument("case", nargs="?")
-    arguments = parser.parse_args()
-    if arguments.list:
-        try:
-            from plot_reference import processes_for
-        except ImportError:  # without numpy the cases are skipped
-            def processes_for(_):
-                return 1
-        print("\n".join(f"{name} {processes_for(case.batches)}" for name, case in CASES.items()))
-        return 0
-    case = CASES.get(arguments.case)
-    if case is None:
-        parser.error(f"no case {arguments.case!r}; --list names them")
-    if importlib.util.find_spec("numpy") is None:
-        print("the reference model needs numpy (Debian: python3-numpy)")
-        return SKIP
-    program = arguments.mode_14_program if case.adapter == "mode-14" else arguments.program
-    if not program or not arguments.png_pixels:
-        parser.error("--program (or --mode-14-program) and --png-pixels are needed")
-    print(f"{arguments.case}: adapter {case.adapter}, R {case.ratio}, P {case.pen}, "
-          f"{case.batches} batches\ncatches: {case.catches}")
-    problems = check_case(arguments.case, case, program, arguments.png_pixels, arguments.artifacts)
-    for problem in problems:
-        print("FAIL: " + problem)
-    if not problems:
-        print("the screen, the streams and the status match the reference")
-    return 1 if problems else 0
+def whole_screen_case(name: str, case: Case):
+    try:
+        from plot_reference import processes_for
+    except ImportError:  # without numpy the cases are skipped
+        def processes_for(_):
+            return 1
+
+    @pytest.mark.processors(processes_for(case.batches))
+    def test(program, option, request):
+        pytest.importorskip("numpy", reason="the reference model needs numpy (Debian: "
+                                            "python3-numpy)")
+        pytest.importorskip("PIL", reason="the screenshot is read with Pillow (Debian: "
+                                          "python3-pil)")
+        if case.adapter == "mode-14":
+            program = option("--mode-14-program")
+        artifacts = request.config.getoption("--artifacts")
+        print(f"{name}: adapter {case.adapter}, R {case.ratio}, P {case.pen}, "
+              f"{case.batches} batches\ncatches: {case.catches}")
+        problems = check_case(name, case, program, Path(artifacts) if artifacts else None)
+        assert not problems, "\n".join(problems)
+
+    return test
 
 
-if __name__ == "__main__":
-    sys.path.insert(0, str(Path(__file__).resolve().parent))
-    sys.exit(main())
+for _name, _case in CASES.items():
+    globals()["test_" + _name] = whole_screen_case(_name, _case)

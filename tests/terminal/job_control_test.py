@@ -4,21 +4,22 @@ terminal to the shell until it is in the foreground again; SIGTTIN and SIGTTOU s
 Ctrl+Z does; every signal that ends it gives the terminal back first; and what the program wrote
 on standard error while the picture was up stays on the normal screen after it.
 
-    job_control_test.py --list | --program PROGRAM [CASE...]
+    python3 -m pytest job_control_test.py --program PROGRAM
 """
 
 import os
 import signal
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pytest
 
-from case_runner import CaseRunner  # noqa: E402
-from tmux_session import PROMPT, Session, TestFailure, check, tmux_missing  # noqa: E402
-from terminal_session_test import (  # noqa: E402
+from harness.tmux_session import PROMPT, Session, TestFailure, check
+from terminal_session_test import (
     check_shell_reads_a_line, check_terminal_put_back, start_and_answer, wait_for_plot)
+
+# Under emulation qemu, not the program, is the job that the shell stops and continues and that
+# the signals reach first.
+pytestmark = [pytest.mark.usefixtures("tmux"), pytest.mark.emulator_bound]
 
 
 def process_state(session):
@@ -198,7 +199,3 @@ def test_error_lines_stay_on_the_normal_screen(program):
               set(reports) == {"cos: TLOSS error", "sin: TLOSS error"},
               "the normal screen shows %r" % rows)
         check(session.cursor()[2], "the cursor is hidden after the run")
-
-
-if __name__ == "__main__":
-    sys.exit(CaseRunner(globals(), missing=tmux_missing).main())

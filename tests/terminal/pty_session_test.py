@@ -2,7 +2,7 @@
 terminal emulator would do: sizes up to the largest a terminal can report, and storms of resize
 signals. What the program writes is read back whole.
 
-    pty_session_test.py --list | --program PROGRAM [CASE...]
+    python3 -m pytest pty_session_test.py --program PROGRAM
 """
 
 import fcntl
@@ -12,14 +12,9 @@ import select
 import signal
 import struct
 import subprocess
-import sys
 import termios
 import threading
 import time
-
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from case_runner import CaseRunner  # noqa: E402
-
 
 class TestFailure(Exception):
     pass
@@ -220,7 +215,3 @@ def test_hang_up_at_a_prompt(program):
         check(written == "", "at a prompt: standard error says %r" % written)
     finally:
         os.remove(error_path)
-
-
-if __name__ == "__main__":
-    sys.exit(CaseRunner(globals()).main())

@@ -2,20 +2,19 @@
 the prompts, the picture read back with its colours, keys, breaks and resizes. Each case runs
 the program in a tmux server of its own.
 
-    terminal_session_test.py --list | --program PROGRAM [CASE...]
+    python3 -m pytest terminal_session_test.py --program PROGRAM
 """
 
 import os
 import signal
-import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import pytest
 
-from case_runner import CaseRunner  # noqa: E402
-from tmux_session import PROMPT, Session, check, tmux_missing  # noqa: E402
+from harness.tmux_session import PROMPT, Session, check
+
+pytestmark = pytest.mark.usefixtures("tmux")
 
 RED = 0xAA0000
 GREEN = 0x00AA00
@@ -526,7 +525,3 @@ def test_declines_without_a_terminal(program):
             error = open(session.path("err")).read()
             check(error == line + "\n", "%s: standard error says %r" % (what, error))
             check_terminal_put_back(session, what)
-
-
-if __name__ == "__main__":
-    sys.exit(CaseRunner(globals(), missing=tmux_missing).main())

@@ -5,7 +5,7 @@ single-file page opened from disk must show the native screenshot's picture pixe
 say how the program ended with the native program's status, and hold its console text; and the
 browser's console must report no error.
 
-    page_test.py SITE NATIVE_PROGRAM [unittest options]
+    python3 -m pytest page_test.py --site SITE --native NATIVE_PROGRAM [pytest options]
 
 SITE is the folder scripts/build-web makes; NATIVE_PROGRAM the native program built with
 -DHYPOTROCHOID_FLOAT=soft; HYPOTROCHOID_AXE_CORE the path of axe-core's axe.min.js (npm's
@@ -20,16 +20,17 @@ import re
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 from typing import List, Optional
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pytest
 
-import browser_page  # noqa: E402
+from harness import browser_page
+
+# Where HYPOTROCHOID_REQUIRE_WEB_TESTS=1, a skip is a failure.
+pytestmark = pytest.mark.web
 
 SITE = None
 NATIVE = None
@@ -872,15 +873,8 @@ class PageTest(unittest.TestCase):
                     lost.append((x, y))
         self.assertEqual(lost, [])
 
-def main():
+@pytest.fixture(scope="module", autouse=True)
+def page_and_native(option):
+    """The folder and the native program under test, before the cases' class sets up."""
     global SITE, NATIVE
-    if len(sys.argv) < 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    del sys.argv[1:3]
-    unittest.main(verbosity=2)
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+    SITE, NATIVE = os.path.abspath(option("--site")), os.path.abspath(option("--native"))

@@ -2,9 +2,8 @@
 """End-to-end tests of the window display: the program in a real window on a virtual desktop,
 started from a (pseudo-)terminal, its replies typed into the window as key events.
 
-    window_test.py --list                   the cases' names
-    window_test.py --program PATH [CASE...] runs the cases named, or every case, each on a
-                                            desktop of its own; status 77 when skipped
+    python3 -m pytest window_test.py --program PATH
+                                            runs the cases, each on a desktop of its own
     window_test.py --program PATH --portrait OUT.png
                                             a picture of the window for the README
     window_test.py --run COMMAND...         runs COMMAND on a virtual desktop
@@ -22,12 +21,14 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from case_runner import CaseRunner  # noqa: E402
-from desktop import (SKIP_STATUS, Image, ProgramOnTerminal, Skip,  # noqa: E402
-                     VirtualDesktop, WindowManager, destinations_showing, missing_tools,
-                     read_png, require_tools, wait_until)
+import pytest
+
+from harness.desktop import (Image, ProgramOnTerminal, VirtualDesktop, WindowManager,
+                             destinations_showing, read_png, require_tools,
+                             wait_until)
+from harness.skips import SKIP_STATUS
+
+pytestmark = pytest.mark.desktop
 
 TITLE = "hypotrochoid"
 HOLDING_TITLE = "hypotrochoid: press a key or close the window"
@@ -1012,22 +1013,16 @@ def portrait(program, path):
             check(run.program.wait() == 0, "the portrait's run ended badly")
 
 
-def on_a_desktop(case, program):
-    with VirtualDesktop() as desktop, tempfile.TemporaryDirectory() as directory:
-        case(program, desktop, directory)
-
-
-RUNNER = CaseRunner(globals(), prefix="case_", fixture=on_a_desktop, missing=missing_tools)
-
-
 def main():
-    parser = RUNNER.parser(__doc__)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", help="the program under test")
     parser.add_argument("--portrait", help="write a picture of the window to this file")
     parser.add_argument("--run", nargs=argparse.REMAINDER,
                         help="run this command on a virtual desktop")
     arguments = parser.parse_args()
-    if not arguments.run and not arguments.portrait:
-        return RUNNER.run(arguments, parser)
+    if not arguments.run and not (arguments.portrait and arguments.program):
+        parser.error("give --run COMMAND, or --program and --portrait")
     try:
         require_tools()
         if arguments.run:
@@ -1035,7 +1030,7 @@ def main():
                 return subprocess.run(arguments.run, env=desktop.environment()).returncode
         portrait(arguments.program, arguments.portrait)
         return 0
-    except Skip as skip:
+    except pytest.skip.Exception as skip:
         print("skipped:", skip)
         return SKIP_STATUS
 

@@ -1,14 +1,12 @@
 """Measures, and only reports, how many bytes a second the terminal display writes during the
-plot, at the default pace and flat out: `output_rate.py PROGRAM [SECONDS]`."""
+plot, at the default pace and flat out, from the repository's root:
+`python3 -m harness.output_rate PROGRAM [SECONDS]`."""
 
 import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-from tmux_session import Session, skip_or_fail_without_tmux  # noqa: E402
+from harness.tmux_session import Session, skip_or_fail_without_tmux
 
 FIRST_PROMPT = "Circle ratio (>=1: "
 

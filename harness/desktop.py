@@ -3,8 +3,7 @@ a pseudo-terminal as from a user's terminal, synthetic keys, and pictures of its
 
 Python's standard library and Debian's python3-xlib, for the few requests of a window manager
 or another client; the X server, xdotool and xwd do the rest. Whether a desktop that cannot be
-had skips a test or fails it is the case runner's policy (tests/case_runner.py, which must be on
-the path).
+had skips a test or fails it is the tests' policy (harness/skips.py).
 """
 
 import os
@@ -19,7 +18,7 @@ import subprocess
 import time
 import zlib
 
-from case_runner import SKIP_STATUS, Skip, require  # noqa: F401 -- the scripts' own names too
+from harness.skips import require
 
 try:
     from Xlib import X
@@ -40,7 +39,7 @@ def missing_tools():
 
 
 def require_tools():
-    """Raises Skip, or RuntimeError where the desktop is required, when it cannot be had."""
+    """Skips the test when the desktop cannot be had."""
     require(missing_tools())
 
 

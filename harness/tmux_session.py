@@ -1,7 +1,6 @@
 """A terminal for the tests: a tmux server on a socket of its own, one pane running a shell,
 with the pane's text, colours and cursor read back through capture-pane and display. Whether
-a missing tmux skips a test or fails it is the case runner's policy (tests/case_runner.py,
-which must be on the path)."""
+a missing tmux skips a test or fails it is the tests' policy (harness/skips.py)."""
 
 import os
 import shutil
@@ -11,7 +10,7 @@ import tempfile
 import time
 import uuid
 
-from case_runner import SKIP_STATUS, Skip, require
+from harness.skips import SKIP_STATUS, required
 
 PROMPT = "READY> "
 
@@ -97,14 +96,14 @@ def tmux_missing():
 
 def skip_or_fail_without_tmux():
     """Exits: skipped without tmux, unless the run insists on the desktop tests."""
-    try:
-        require(tmux_missing())
-    except Skip as skip:
-        print("skipped: %s" % skip)
-        raise SystemExit(SKIP_STATUS)
-    except RuntimeError as error:
-        print(error)
+    missing = tmux_missing()
+    if missing is None:
+        return
+    if required():
+        print("%s (the desktop tests are required)" % missing)
         raise SystemExit(1)
+    print("skipped: %s" % missing)
+    raise SystemExit(SKIP_STATUS)
 
 
 class TestFailure(Exception):
