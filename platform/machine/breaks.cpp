@@ -218,11 +218,7 @@ void on_stop(int signal_number) {
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(signal_number, &stop, &mine);
-  sigset_t stop_only;
-  sigemptyset(&stop_only);
-  sigaddset(&stop_only, signal_number);
-  sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
-  raise(signal_number);
+  take_signal_now(signal_number);
   // Continued: in the background (`bg`, or `kill %1` continuing it to end) the terminal stays
   // the shell's; breaks that came meanwhile are taken once this returns.
   sigaction(signal_number, &mine, nullptr);
@@ -240,11 +236,7 @@ void on_fault(int signal_number, siginfo_t* info, void* /*context*/) {
   // A fault raised by an instruction is raised again when it runs again; a sent one is sent
   // again.
   if (info == nullptr || info->si_code <= 0 || signal_number == SIGABRT) {
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal_number);
+    take_signal_now(signal_number);
   }
 }
 
@@ -378,21 +370,6 @@ BreaksHeld::~BreaksHeld() {
 void hold_breaks() noexcept {
   const sigset_t held = breaks_and_stops();
   sigprocmask(SIG_BLOCK, &held, nullptr);
-}
-
-void end_as_signal(int signal_number) noexcept {
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal_number);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal_number);
-  // Its default action does not end the process (no break signal is one of those): end as if
-  // it had.
-  ::_exit(128 + signal_number);
 }
 
 }  // namespace host

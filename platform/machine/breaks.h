@@ -16,6 +16,8 @@
 #include <csignal>
 #include <string>
 
+#include "platform/system/signal_end.h"
+
 namespace host {
 
 class Terminal;
@@ -56,9 +58,5 @@ class BreaksHeld {
 
 // Keeps later breaks and stops from interrupting what is left of the program's end.
 void hold_breaks() noexcept;
-
-// Ends the process as the signal's default action does, with its status. Safe in a signal
-// handler.
-[[noreturn]] void end_as_signal(int signal_number) noexcept;
 
 }  // namespace host
