@@ -124,9 +124,7 @@ void Machine::power_off(int status, std::string_view fault_report) {
   terminal_.restore();
   // The report, and any line before it, was drawn in the picture only; the terminal's
   // scrollback keeps them.
-  if (console_->output().error_shown_only_on_screen()) {
-    console_->output().write_error_shown_only_on_screen();
-  }
+  terminal_.lines_after_picture().write_owed();
   if (first_break() != 0) {
     end_run_on_break(true);
   }
@@ -149,9 +147,7 @@ void Machine::end_run_on_break(bool picture_saved) {
     terminal_.restore();
     note_break_progress();
   }
-  if (console_ && console_->output().error_shown_only_on_screen()) {
-    console_->output().write_error_shown_only_on_screen();
-  }
+  terminal_.lines_after_picture().write_owed();
   end_as_signal(first_break());
 }
 

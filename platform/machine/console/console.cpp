@@ -48,7 +48,8 @@ Console::Console(const StandardStreams& streams, int terminal_keys, Screen& scre
                  std::optional<std::uint64_t> key_after)
     : monitor_(monitor),
       host_lines_(lines),
-      output_(screen, streams.output, streams.error, monitor.shows_picture()) {
+      output_(screen, streams.output, streams.error, monitor.shows_picture(),
+              terminal.lines_after_picture()) {
   int reply_fd = streams.input;
   InputKind kind = input_kind(reply_fd);
   // The terminal that shows the picture types the replies, as a window would, unless they come
