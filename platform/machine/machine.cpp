@@ -124,6 +124,7 @@ void Machine::list_what_ending_does() {
       WayOut::program,
       [](void* machine, WayOut) { static_cast<Machine*>(machine)->console_->output().flush(); },
       this);
+  // The picture as it stood, whichever way the run ends in the program's flow.
   run_end_.add(
       WayOut::program | WayOut::broken,
       [](void* machine, WayOut way) { static_cast<Machine*>(machine)->save_picture(way); }, this);
