@@ -11,35 +11,27 @@
 // still saved. Only a run stuck for about a second of its own time (held up in a window system,
 // say) is ended by the watch, without the screenshot, with a line that says so, and leaving no
 // temporary file.
+//
+// By job: which signal is which (break_signals.h), the handlers (break_handlers.h), the watch
+// (break_watch.h), and what ending the run does (run_end.h); here, installing them.
 #pragma once
 
 #include <csignal>
-#include <string>
+
+#include "platform/machine/break_watch.h"
 
 namespace host {
 
+class RunEnd;
 class Terminal;
 
-// What a handler that ends the process itself leaves behind it: the terminal to put back, and
-// what else must not outlive the process (an unfinished screenshot's file, say). The clean-up
-// runs in a signal handler: it must be safe there.
-struct BreakCleanUp {
-  Terminal* terminal = nullptr;
-  void (*remove_unfinished_files)() noexcept = nullptr;
-};
-
-// Installs the handlers; a signal that was ignored when the program started stays ignored.
-void install_break_handlers(const BreakCleanUp& clean_up);
-
-// What a run stuck on its break says on standard error (`error`), if `picture_owed` says that
-// the break still owes a picture: an empty line for none.
-void set_stuck_break_line(int error, std::string line, bool (*picture_owed)());
+// Installs the handlers: a stop gives `terminal` back, a break puts it back at once, and every
+// handler that ends the process runs what `run_end` lists for an end at once. A signal that was
+// ignored when the program started stays ignored.
+void install_break_handlers(Terminal& terminal, RunEnd& run_end);
 
 // The terminal hung up: a break as by SIGHUP, whether or not that signal came.
 void break_on_hang_up() noexcept;
-
-// The program's flow is on its way out after a break: the watch starts its second again.
-void note_break_progress() noexcept;
 
 // Holds off breaks, Ctrl+Z and a break's watch while it lives: around the few system calls
 // that one must not come between.
@@ -56,9 +48,5 @@ class BreaksHeld {
 
 // Keeps later breaks and stops from interrupting what is left of the program's end.
 void hold_breaks() noexcept;
-
-// Ends the process as the signal's default action does, with its status. Safe in a signal
-// handler.
-[[noreturn]] void end_as_signal(int signal_number) noexcept;
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -11,17 +12,19 @@
 #include "platform/machine/breaks.h"
 #include "platform/machine/file_replacement.h"
 #include "platform/system/first_break.h"
+#include "platform/system/signal_end.h"
 
 namespace host {
 namespace {
 
 Machine the_machine;
-// Set once the picture that a break ends the run on is saved (or was, just before it).
-volatile bool break_picture_saved = false;
+// Set once the picture that a break ends the run on is saved (or was, just before it); read by
+// the break's watch.
+volatile std::sig_atomic_t break_picture_saved = 0;
 
 // Whether a break that ends the run now still owes the screenshot of its picture.
 bool break_picture_owed() {
-  return the_machine.screen().graphics() && !break_picture_saved;
+  return the_machine.screen().graphics() && break_picture_saved == 0;
 }
 
 }  // namespace
@@ -62,8 +65,9 @@ void Machine::start(const Settings& settings, const StandardStreams& streams) {
   screen_.set_text_mode();
   host_lines_.emplace(terminal_, streams.error, is_terminal(streams.error));
   screenshots_.emplace(screen_, settings.screenshot, *host_lines_);
-  break_picture_saved = false;
-  install_break_handlers(BreakCleanUp{&terminal_, remove_unfinished_replacement});
+  break_picture_saved = 0;
+  list_what_ending_does();
+  install_break_handlers(terminal_, run_end_);
   set_stuck_break_line(streams.error,
                        settings.screenshot.empty()
                            ? std::string{}
@@ -113,64 +117,91 @@ void Machine::take_screenshot_then_end_on_break() {
   screenshots_->take();
   recording_->held_moment();
   if (first_break() != 0) {
-    end_run_on_break(true);
+    break_picture_saved = 1;
+    end_on_break();
   }
 }
 
-void Machine::power_off(int status, std::string_view fault_report) {
-  console_->output().flush();
-  if (screen_.graphics()) {
-    take_screenshot_then_end_on_break();
-    // The recording ends on the picture just saved, whatever comes of the hold.
-    recording_->finish();
-    if (!fault_report.empty() && console_->can_hold()) {
-      console_->hold();
+void Machine::list_what_ending_does() {
+  run_end_.clear();
+  // A break's first step, again in the program's flow: the terminal as found, whatever the
+  // program was doing to it when the handler put it back.
+  run_end_.add(
+      WayOut::broken,
+      [](void* machine, WayOut) { static_cast<Machine*>(machine)->terminal_.restore(); }, this);
+  // Only the program's own end writes out buffered output: a break loses it, as on DOS.
+  run_end_.add(
+      WayOut::program,
+      [](void* machine, WayOut) { static_cast<Machine*>(machine)->console_->output().flush(); },
+      this);
+  // The picture as it stood, whichever way the run ends in the program's flow.
+  run_end_.add(
+      WayOut::program | WayOut::broken,
+      [](void* machine, WayOut way) { static_cast<Machine*>(machine)->save_picture(way); }, this);
+  // A break does not wait on the display: the window system may be what holds the run up.
+  run_end_.add(
+      WayOut::program,
+      [](void* machine, WayOut) { static_cast<Machine*>(machine)->monitor_->disconnect(); }, this);
+  // Only a run ended at once can leave a screenshot half-written: the program's flow finishes
+  // one, or removes it, before it goes on.
+  run_end_.add(
+      WayOut::at_once, [](void*, WayOut) { remove_unfinished_replacement(); }, this);
+  run_end_.add(
+      WayOut::program | WayOut::broken | WayOut::at_once,
+      [](void* machine, WayOut way) {
+        Terminal& terminal = static_cast<Machine*>(machine)->terminal_;
+        if (way == WayOut::at_once) {
+          terminal.give_back();
+        } else {
+          terminal.restore();
+        }
+      },
+      this);
+  // The report, and any line before it, that the picture alone showed: the terminal's
+  // scrollback keeps them.
+  run_end_.add(
+      WayOut::program | WayOut::broken,
+      [](void* machine, WayOut) {
+        static_cast<Machine*>(machine)->terminal_.lines_after_picture().write_owed();
+      },
+      this);
+}
+
+void Machine::save_picture(WayOut way) {
+  if (way == WayOut::program) {
+    if (screen_.graphics()) {
+      screenshots_->take();
+      recording_->held_moment();
+      // The recording ends on the picture just saved, whatever comes of the hold.
+      recording_->finish();
+      if (first_break() == 0 && hold_picture_ && console_->can_hold()) {
+        console_->hold();
+      }
+    }
+  } else {
+    if (break_picture_saved == 0) {
+      screenshots_->take();
+      if (recording_) {
+        recording_->held_moment();
+      }
+    }
+    if (recording_) {
+      recording_->finish();
     }
   }
-  // From here on the picture is saved; a break that came meanwhile ends the run with its own
-  // status.
-  if (first_break() != 0) {
-    end_run_on_break(true);
-  }
-  monitor_->disconnect();
-  terminal_.restore();
-  // The report, and any line before it, was drawn in the picture only; the terminal's
-  // scrollback keeps them.
-  if (console_->output().error_shown_only_on_screen()) {
-    console_->output().write_error_shown_only_on_screen();
-  }
-  if (first_break() != 0) {
-    end_run_on_break(true);
+  break_picture_saved = 1;
+}
+
+void Machine::power_off(int status, std::string_view fault_report) {
+  hold_picture_ = !fault_report.empty();
+  if (run_end_.run(WayOut::program) == WayOut::broken) {
+    end_as_signal(first_break());
   }
   ::_exit(status & 0xFF);
 }
 
 void Machine::end_on_break() {
-  end_run_on_break(false);
-}
-
-void Machine::end_run_on_break(bool picture_saved) {
-  hold_breaks();
-  break_picture_saved = picture_saved;
-  note_break_progress();
-  terminal_.restore();
-  note_break_progress();
-  if (!picture_saved) {
-    screenshots_->take();
-    if (recording_) {
-      recording_->held_moment();
-    }
-    break_picture_saved = true;
-    terminal_.restore();
-    note_break_progress();
-  }
-  if (recording_) {
-    recording_->finish();
-    note_break_progress();
-  }
-  if (console_ && console_->output().error_shown_only_on_screen()) {
-    console_->output().write_error_shown_only_on_screen();
-  }
+  run_end_.run(WayOut::broken);
   end_as_signal(first_break());
 }
 

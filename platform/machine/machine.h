@@ -15,6 +15,7 @@
 #include "platform/machine/monitor.h"
 #include "platform/machine/pace.h"
 #include "platform/machine/recording.h"
+#include "platform/machine/run_end.h"
 #include "platform/machine/screenshot_taker.h"
 #include "platform/machine/settings.h"
 #include "platform/screen/screen.h"
@@ -43,9 +44,10 @@ class Machine {
   // break came meanwhile, ends the run, the picture saved as it stood.
   void take_screenshot_then_end_on_break();
 
-  // Ends the run with `status`: writes out the console's buffer, keeps a fault's picture (its
-  // report `fault_report`) in view until it is dismissed, puts the terminal back, writes the
-  // report again where the picture alone showed it, and ends the process.
+  // Ends the run with `status`: writes out the console's buffer, saves the picture, keeps a
+  // fault's picture (its report `fault_report`) in view until it is dismissed, puts the terminal
+  // back, writes the report again where the picture alone showed it, and ends the process. A
+  // break that comes meanwhile ends it as a break does, the picture saved.
   [[noreturn]] void power_off(int status, std::string_view fault_report = {});
 
   // Ends the run on the break that its handler recorded: the terminal as it was found, the
@@ -57,7 +59,11 @@ class Machine {
   void start(const Settings& settings, const StandardStreams& streams);
   void open_terminal_keys(const StandardStreams& streams);
   void attach(std::unique_ptr<Display> display);
-  [[noreturn]] void end_run_on_break(bool picture_saved);
+  // Lists what ending the run does, in order, for every way out.
+  void list_what_ending_does();
+  // The screenshot of the picture as it stood, and on the program's own end a fault's picture
+  // held until it is dismissed.
+  void save_picture(WayOut way);
 
   Settings settings_;
   StandardStreams streams_;
@@ -75,6 +81,9 @@ class Machine {
   std::optional<Monitor> monitor_;
   std::optional<GraphicsAdapter> adapter_;
   std::unique_ptr<Console> console_;
+  RunEnd run_end_;
+  // The program's own end holds the picture: a fault's report is drawn on it.
+  bool hold_picture_ = false;
 };
 
 // The one machine.

@@ -60,7 +60,7 @@ Extended divide_special(Extended a, Extended b) {
     if (a.significand() == 0) {
       return invalid_operation();
     }
-    raise(divide_by_zero_flag);
+    set_flag(divide_by_zero_flag);
     return infinity(negative);
   }
   return divide_numbers(a, b);

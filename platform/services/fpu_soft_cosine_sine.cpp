@@ -386,7 +386,7 @@ Model::CosineSine Model::cosine_sine(Extended angle) {
   // As the unit's comparison with the range would.
   const Kind kind = kind_of(angle);
   if (kind == Kind::signalling_nan || kind == Kind::unsupported) {
-    raise(invalid_flag);
+    set_flag(invalid_flag);
   }
   return CosineSine{};
 }

@@ -96,7 +96,7 @@ class Extended {
   constexpr void quiet_on_load() {
     if (exponent() == exponent_mask && (significand_ & ~integer_bit) != 0 &&
         (significand_ & quiet_bit) == 0) {
-      raise(invalid_flag);
+      set_flag(invalid_flag);
       significand_ |= quiet_bit;
     }
   }

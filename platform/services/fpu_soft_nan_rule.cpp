@@ -14,7 +14,7 @@ Extended quieted(Extended nan) {
 }  // namespace
 
 Extended invalid_operation() {
-  raise(invalid_flag);
+  set_flag(invalid_flag);
   return indefinite;
 }
 
@@ -28,7 +28,7 @@ std::optional<Extended> x87_nan_choice(Extended a, Extended b) {
     return std::nullopt;
   }
   if (a_kind == Kind::signalling_nan || b_kind == Kind::signalling_nan) {
-    raise(invalid_flag);
+    set_flag(invalid_flag);
   }
   if (!is_nan(b_kind)) {
     return quieted(a);

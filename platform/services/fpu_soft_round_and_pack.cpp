@@ -4,7 +4,7 @@ namespace fpu::soft {
 
 Extended round_and_pack_beyond_normal(bool negative, int exponent, Uint128 significand) {
   if (exponent >= exponent_mask) {
-    raise(overflow_flag);
+    set_flag(overflow_flag);
     return infinity(negative);
   }
   int field = exponent;
@@ -23,7 +23,7 @@ Extended round_and_pack_beyond_normal(bool negative, int exponent, Uint128 signi
     field = 1;  // a denormal rounded up to the smallest normal
   }
   if (field >= exponent_mask) {
-    raise(overflow_flag);
+    set_flag(overflow_flag);
     return infinity(negative);
   }
   return make(negative, field, high);

@@ -10,7 +10,7 @@ namespace fpu::soft {
 
 inline Pending status;
 
-inline void raise(std::uint16_t flag) {
+inline void set_flag(std::uint16_t flag) {
   status.flags |= flag;
 }
 

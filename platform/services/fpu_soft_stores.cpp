@@ -21,10 +21,10 @@ Bits round_to_narrow(Extended value) {
   const Bits sign = value.negative() ? sign_bit_narrow : 0;
   switch (kind_of(value)) {
     case Kind::unsupported:
-      raise(invalid_flag);
+      set_flag(invalid_flag);
       return sign_bit_narrow | infinity_bits | narrow_quiet_bit;  // the indefinite NaN
     case Kind::signalling_nan:
-      raise(invalid_flag);
+      set_flag(invalid_flag);
       [[fallthrough]];
     case Kind::quiet_nan:
       // The top of the significand, the quiet bit among it.
@@ -45,7 +45,7 @@ Bits round_to_narrow(Extended value) {
   // The narrow format's biased exponent for a significand whose integer bit is set.
   const int exponent = effective_exponent(value) - shift - exponent_bias + bias;
   if (exponent >= static_cast<int>(exponent_all_ones)) {
-    raise(overflow_flag);
+    set_flag(overflow_flag);
     return sign | infinity_bits;
   }
   int dropped = 63 - fraction_bits;
@@ -61,7 +61,7 @@ Bits round_to_narrow(Extended value) {
   // A rounding carry runs on into the exponent field, up to infinity.
   const Bits bits = (field << fraction_bits) + static_cast<Bits>(kept) + (round_up ? 1 : 0);
   if ((bits & infinity_bits) == infinity_bits) {
-    raise(overflow_flag);
+    set_flag(overflow_flag);
   }
   return sign | bits;
 }
@@ -82,7 +82,7 @@ Truncated truncate_to_int64_special(Extended value) {
   const bool lowest_integer = value.sign_exponent() == (sign_bit | (exponent_bias + 63)) &&
                               value.significand() == integer_bit;
   if (!lowest_integer) {
-    raise(invalid_flag);
+    set_flag(invalid_flag);
   }
   return Truncated{integer_indefinite, !lowest_integer};
 }

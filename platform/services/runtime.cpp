@@ -21,19 +21,19 @@ const char* fault_text(fpu::Fault fault) {
 
 // One operation may raise several; invalid is reported before division by zero, and division
 // by zero before overflow.
-[[noreturn]] void raise_from_flags(std::uint16_t flags) {
+[[noreturn]] void end_on_fault_in(std::uint16_t flags) {
   if (flags & fpu::invalid_flag) {
-    raise(fpu::Fault::invalid);
+    end_on_fault(fpu::Fault::invalid);
   }
   if (flags & fpu::divide_by_zero_flag) {
-    raise(fpu::Fault::divide_by_zero);
+    end_on_fault(fpu::Fault::divide_by_zero);
   }
-  raise(fpu::Fault::overflow);
+  end_on_fault(fpu::Fault::overflow);
 }
 
 }  // namespace
 
-void raise(fpu::Fault fault) {
+void end_on_fault(fpu::Fault fault) {
   const int number = static_cast<int>(fault);
   std::string report = "\r\nrun-time error M61";
   report += static_cast<char>('0' + number / 10);
@@ -65,9 +65,9 @@ void settle_pending() {
   // A conversion raises only invalid, so any other flag came from the work before it.
   if (pending.failed_conversions > 0 &&
       (pending.flags & (fpu::divide_by_zero_flag | fpu::overflow_flag))) {
-    raise_from_flags(pending.flags & ~fpu::invalid_flag);
+    end_on_fault_in(pending.flags & ~fpu::invalid_flag);
   }
-  raise_from_flags(pending.flags);
+  end_on_fault_in(pending.flags);
 }
 
 }  // namespace runtime

@@ -17,6 +17,6 @@ inline void settle() {
 }
 
 // Reports the fault on standard error and ends the program with its status.
-[[noreturn]] void raise(fpu::Fault fault);
+[[noreturn]] void end_on_fault(fpu::Fault fault);
 
 }  // namespace runtime

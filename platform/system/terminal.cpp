@@ -14,8 +14,6 @@
 namespace host {
 namespace {
 
-// The alternate screen, with the cursor hidden.
-constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l";
 // CAN first ends any escape sequence that a break cut short; then plain colours, the cursor
 // shown, and the normal screen with the cursor where it was.
 constexpr std::string_view leave_sequence = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -114,15 +112,13 @@ bool in_foreground(int fd) noexcept {
 void Terminal::take(int input, int output) {
   input_ = input;
   output_ = output;
+  become(Ownership::owned);
   mode_ = static_cast<std::sig_atomic_t>(Mode::lines);
-  modes_changed_ = 0;
   alternate_screen_ = 0;
-  away_ = 0;
   redraw_requested_ = 0;
   resume_frame_ready_ = 0;
-  given_back_ = 0;
-  held_lines_.clear();
-  saved_ = isatty(input) == 1 && tcgetattr(input, &original_) == 0;
+  lines_after_picture_.clear();
+  modes_saved_ = isatty(input) == 1 && tcgetattr(input, &original_) == 0;
 }
 
 termios Terminal::modes_for(Mode mode) const noexcept {
@@ -142,14 +138,13 @@ void Terminal::set_modes_in_foreground(const termios& modes) const noexcept {
 }
 
 void Terminal::set_mode(Mode mode) {
-  if (!saved_ || mode_ == static_cast<std::sig_atomic_t>(mode) || given_back_) {
+  if (!modes_saved_ || this->mode() == mode || ownership() == Ownership::given_back) {
     return;
   }
   // Marked first, so that a break from here on puts the modes back, and a stop takes them
   // back as asked.
-  modes_changed_ = mode != Mode::lines;
   mode_ = static_cast<std::sig_atomic_t>(mode);
-  if (away_) {
+  if (ownership() == Ownership::away) {
     return;  // taken back with these modes once the program is in the foreground
   }
   // In the background this stops the program (SIGTTOU), as job control has it.
@@ -170,31 +165,30 @@ void Terminal::line_mode() {
 }
 
 void Terminal::enter_alternate_screen() {
-  if (alternate_screen_ || given_back_) {
+  if (alternate_screen_ || ownership() == Ownership::given_back) {
     return;
   }
   alternate_screen_ = 1;
   // Started in the background: stopped as a change of the modes would stop it, so that the
   // picture is not drawn over the shell's screen; it is drawn once the program is continued in
   // the foreground.
-  if (!away_ && !in_foreground(output_)) {
+  if (ownership() == Ownership::owned && !in_foreground(output_)) {
     raise(SIGTTOU);
   }
-  if (!away_) {
-    write_all(output_, enter_sequence);
+  if (ownership() == Ownership::owned) {
+    write_all(output_, alternate_screen_entry);
   }
 }
 
 void Terminal::leave_alternate_screen() {
-  if (!alternate_screen_) {
-    return;
+  if (alternate_screen_) {
+    alternate_screen_ = 0;
+    resume_frame_ready_ = 0;
+    if (ownership() == Ownership::owned) {
+      write_all(output_, leave_sequence);
+    }
   }
-  alternate_screen_ = 0;
-  resume_frame_ready_ = 0;
-  if (!away_ && !given_back_) {
-    write_all(output_, leave_sequence);
-  }
-  write_held_lines();
+  lines_after_picture_.write_held();
 }
 
 bool Terminal::write_to_alternate_screen(std::string_view bytes) {
@@ -210,19 +204,11 @@ bool Terminal::write_to_alternate_screen(std::string_view bytes) {
 }
 
 void Terminal::write_line_after_picture(int fd, std::string_view line) {
-  if (!alternate_screen_ || given_back_) {
+  if (!alternate_screen_ || ownership() == Ownership::given_back) {
     write_all(fd, line);
     return;
   }
-  held_lines_fd_ = fd;
-  held_lines_ += line;
-}
-
-void Terminal::write_held_lines() {
-  if (!held_lines_.empty()) {
-    write_all(held_lines_fd_, held_lines_);
-    held_lines_.clear();
-  }
+  lines_after_picture_.hold(fd, line);
 }
 
 void Terminal::set_resume_frame(std::string frame) {
@@ -240,77 +226,94 @@ bool Terminal::take_redraw_request() {
 }
 
 void Terminal::restore() {
-  if (given_back_ || away_) {
-    // A break's handler, or a stop, put it back; whatever the program was in the middle of
-    // doing to the modes then is undone (unless another job has the terminal now).
-    alternate_screen_ = 0;
-    if (saved_ && !away_) {
-      set_modes_in_foreground(original_);
-    }
-  } else {
-    if (alternate_screen_) {
+  switch (ownership()) {
+    case Ownership::owned:
+      if (alternate_screen_) {
+        alternate_screen_ = 0;
+        write_all(output_, leave_sequence);
+      }
+      if (modes_saved_ && mode() != Mode::lines) {
+        set_modes_in_foreground(original_);
+      }
+      break;
+    case Ownership::away:
+      // As found already, and another job's now.
       alternate_screen_ = 0;
-      write_all(output_, leave_sequence);
-    }
-    if (saved_ && modes_changed_) {
-      set_modes_in_foreground(original_);
-    }
+      break;
+    case Ownership::given_back:
+      // A break's handler put it back; whatever the program was in the middle of doing to the
+      // modes then is undone (unless another job has the terminal now).
+      alternate_screen_ = 0;
+      if (modes_saved_) {
+        set_modes_in_foreground(original_);
+      }
+      break;
   }
-  modes_changed_ = 0;
-  write_held_lines();
+  mode_ = static_cast<std::sig_atomic_t>(Mode::lines);
+  lines_after_picture_.write_held();
 }
 
 void Terminal::give_back() noexcept {
-  given_back_ = 1;
-  if (away_) {
-    return;  // as found already
+  const Ownership was = ownership();
+  become(Ownership::given_back);
+  if (was == Ownership::away) {
+    // As found already: nothing of the program's is left on it to undo.
+    alternate_screen_ = 0;
+    mode_ = static_cast<std::sig_atomic_t>(Mode::lines);
+    return;
   }
+  // Given back before (a fault on the way out, say): what the terminal did not take then is
+  // tried again.
   if (alternate_screen_) {
     write_briefly(output_, leave_sequence);
   }
-  if (saved_ && modes_changed_) {
-    modes_changed_ = 0;
+  if (modes_saved_ && mode() != Mode::lines) {
+    mode_ = static_cast<std::sig_atomic_t>(Mode::lines);
     set_modes_in_foreground(original_);
   }
 }
 
 void Terminal::suspend() noexcept {
-  if (given_back_ || away_) {
+  if (ownership() != Ownership::owned) {
     return;
   }
-  away_ = 1;
+  become(Ownership::away);
   if (alternate_screen_) {
     write_briefly(output_, leave_sequence);
   }
-  if (saved_) {
+  if (modes_saved_) {
     set_modes_in_foreground(original_);
   }
 }
 
 bool Terminal::take_back() noexcept {
-  if (!away_ || given_back_) {
-    return !away_;
+  if (ownership() != Ownership::away) {
+    return ownership() == Ownership::owned;
   }
   // Looked at first without holding signals off: while the program is in the background, it is
   // asked again at every key test.
-  if (!in_foreground(saved_ ? input_ : output_)) {
+  const int looked_at = modes_saved_ ? input_ : output_;
+  if (!in_foreground(looked_at)) {
     return false;
   }
   const AllSignalsHeld held;
-  if (!away_ || given_back_ || !in_foreground(saved_ ? input_ : output_)) {
-    return !away_;
+  if (ownership() != Ownership::away) {
+    return ownership() == Ownership::owned;
   }
-  if (saved_) {
-    const termios modes = modes_for(static_cast<Mode>(mode_));
+  if (!in_foreground(looked_at)) {
+    return false;
+  }
+  if (modes_saved_) {
+    const termios modes = modes_for(mode());
     tcsetattr(input_, TCSANOW, &modes);
   }
   if (alternate_screen_) {
-    const bool line_read_waits =
-        mode_ == static_cast<std::sig_atomic_t>(Mode::lines) && resume_frame_ready_;
-    write_briefly(output_, line_read_waits ? std::string_view{resume_frame_} : enter_sequence);
+    const bool line_read_waits = mode() == Mode::lines && resume_frame_ready_;
+    write_briefly(output_,
+                  line_read_waits ? std::string_view{resume_frame_} : alternate_screen_entry);
     redraw_requested_ = 1;
   }
-  away_ = 0;
+  become(Ownership::owned);
   return true;
 }
 

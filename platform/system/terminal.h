@@ -10,14 +10,19 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/lines_after_picture.h"
+
 namespace host {
+
+// What enters the alternate screen, with the cursor hidden: a frame that redraws the whole
+// picture after Ctrl+Z begins with it.
+inline constexpr std::string_view alternate_screen_entry = "\x1b[?1049h\x1b[?25l";
 
 class Terminal {
  public:
   // Remembers the modes of `input` if it is a terminal; `output` is where the alternate screen
-  // is entered and left.
+  // is entered and left. The terminal is the program's from then on.
   void take(int input, int output);
-  bool input_is_terminal() const { return saved_; }
 
   // Single keys, unechoed, can be tested for without waiting; Ctrl+C still interrupts.
   void key_mode();
@@ -25,8 +30,6 @@ class Terminal {
   void waiting_key_mode();
   // The modes found at start-up: the terminal's own line editing.
   void line_mode();
-  // Whether the terminal is in its line mode: then a read waits for a whole line.
-  bool in_line_mode() const { return mode_ == static_cast<std::sig_atomic_t>(Mode::lines); }
 
   // Switches standard output's terminal to its alternate screen with the cursor hidden;
   // `leave_alternate_screen` brings back the normal screen as it was, cursor shown, and then
@@ -34,9 +37,9 @@ class Terminal {
   void enter_alternate_screen();
   void leave_alternate_screen();
   // Whether frames drawn now reach the alternate screen: it is up, and the terminal is the
-  // program's (not given back, not away).
+  // program's.
   bool on_alternate_screen() const {
-    return alternate_screen_ != 0 && away_ == 0 && given_back_ == 0;
+    return alternate_screen_ != 0 && ownership() == Ownership::owned;
   }
 
   // Writes a frame to the alternate screen for as long as it is the program's: a stop or a break
@@ -47,6 +50,8 @@ class Terminal {
   // Writes a line of the host's own to `fd` now or, while the alternate screen is up, once the
   // normal screen is back: written into the picture it would be lost with it.
   void write_line_after_picture(int fd, std::string_view line);
+  // What the normal screen is owed; the rest of it is written at the run's end.
+  LinesAfterPicture& lines_after_picture() { return lines_after_picture_; }
 
   // What to write when the program continues after Ctrl+Z while a line read waits on the
   // alternate screen: the whole picture, since nothing else redraws it before the read ends.
@@ -67,37 +72,44 @@ class Terminal {
   // foreground again (continued by `bg`, it stays away). Both safe in a signal handler.
   void suspend() noexcept;
   // Takes the terminal again as the program had it, modes and picture, if the program is in
-  // the foreground; whether the terminal is the program's (false while away).
+  // the foreground; whether the terminal is the program's (false while away, and once given
+  // back).
   bool take_back() noexcept;
-  bool away() const { return away_ != 0; }
+  bool away() const { return ownership() == Ownership::away; }
 
  private:
-  enum class Mode { lines, keys, waiting_keys };
+  // Whose the terminal is: the program's; the shell's while the program is stopped or in the
+  // background, to be taken back; or given back for good, by a break or a fault. Set by signal
+  // handlers too.
+  enum class Ownership : std::sig_atomic_t { owned, away, given_back };
+  enum class Mode : std::sig_atomic_t { lines, keys, waiting_keys };
+
+  Ownership ownership() const noexcept { return static_cast<Ownership>(ownership_); }
+  void become(Ownership ownership) noexcept {
+    ownership_ = static_cast<std::sig_atomic_t>(ownership);
+  }
+  Mode mode() const noexcept { return static_cast<Mode>(mode_); }
   void set_mode(Mode mode);
   termios modes_for(Mode mode) const noexcept;
   // Sets the modes only while the program's process group has the terminal: in the background
   // they are the foreground job's, and trying would stop the program.
   void set_modes_in_foreground(const termios& modes) const noexcept;
-  void write_held_lines();
 
   int input_ = -1;
   int output_ = -1;
-  bool saved_ = false;
-  // What the program asked for, recorded before the terminal is changed: a handler that takes
-  // the terminal back after a stop applies it, whatever it interrupted.
-  volatile std::sig_atomic_t mode_ = static_cast<std::sig_atomic_t>(Mode::lines);
+  bool modes_saved_ = false;
   termios original_{};
-  volatile std::sig_atomic_t modes_changed_ = 0;
+  volatile std::sig_atomic_t ownership_ = static_cast<std::sig_atomic_t>(Ownership::owned);
+  // What the program asked for, recorded before the terminal is changed: a handler that takes
+  // the terminal back after a stop applies it, whatever it interrupted; one that gives it back
+  // puts the modes back if it is not the line mode found at start-up.
+  volatile std::sig_atomic_t mode_ = static_cast<std::sig_atomic_t>(Mode::lines);
   // The program has the alternate screen up, though while away it is not shown.
   volatile std::sig_atomic_t alternate_screen_ = 0;
-  // Stopped, or continued while another job has the terminal: the terminal is as found.
-  volatile std::sig_atomic_t away_ = 0;
   volatile std::sig_atomic_t redraw_requested_ = 0;
   volatile std::sig_atomic_t resume_frame_ready_ = 0;
-  volatile std::sig_atomic_t given_back_ = 0;
   std::string resume_frame_;
-  int held_lines_fd_ = -1;
-  std::string held_lines_;
+  LinesAfterPicture lines_after_picture_;
 };
 
 // Writes what `fd` takes within a few milliseconds and gives up on the rest; a terminal that

@@ -39,8 +39,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto frame_interval = std::chrono::nanoseconds(std::chrono::seconds(1)) / 30;
 constexpr TerminalSize fallback_size{80, 24};
 
-// The alternate screen as the terminal enters it, for the frame kept for Ctrl+Z.
-constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l";
 constexpr std::string_view show_cursor = "\x1b[?25h";
 constexpr std::string_view hide_cursor = "\x1b[?25l";
 
@@ -182,7 +180,7 @@ class TerminalDisplay final : public Display {
   // picture when it is continued: the whole frame is kept ready for the signal handler.
   void prepare_resume_frame(const Screen& screen, std::uint32_t ink, std::uint32_t paper,
                             bool cursor_wanted) {
-    std::string frame{enter_sequence};
+    std::string frame{alternate_screen_entry};
     resume_writer_.forget();
     resume_writer_.draw(picture_, frame);
     resume_writer_.place_cursor(echo_position(screen), ink, paper, frame);

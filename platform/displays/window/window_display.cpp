@@ -17,6 +17,7 @@
 #include "platform/displays/window/window_picture.h"
 #include "platform/displays/window/window_x_connection.h"
 #include "platform/screen/screen.h"
+#include "platform/system/break_request.h"
 
 namespace host {
 namespace {
@@ -239,16 +240,8 @@ class WindowDisplay final : public Display, window_events::Listener {
   // to end on at its next service call; until then no more keys come. Ignored, or not handled,
   // it ends the program here, as the default action would: the window is gone.
   void break_program() {
-    std::raise(SIGINT);
-    struct sigaction handling {};
-    if (sigaction(SIGINT, nullptr, &handling) == 0 && handling.sa_handler != SIG_DFL &&
-        handling.sa_handler != SIG_IGN) {
-      state_ = State::breaking;
-      return;
-    }
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-    ::_exit(128 + SIGINT);
+    request_break();
+    state_ = State::breaking;
   }
 
   std::unique_ptr<SdlVideo> video_;

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "platform/system/break_request.h"
+
 namespace host::window_x_connection {
 namespace {
 
@@ -43,17 +45,10 @@ int on_connection_lost(::Display* display) {
   // every one with an Xlib older than exit handlers) exits once this returns, and exit's
   // clean-up would call into the dead connection. The loss is a break, as the window's closing
   // is, and the break's handler ends the run, the picture unsaved, while this waits.
-  struct sigaction handling {};
-  if (sigaction(SIGINT, nullptr, &handling) == 0 && handling.sa_handler != SIG_DFL &&
-      handling.sa_handler != SIG_IGN) {
-    std::raise(SIGINT);
-    for (;;) {
-      ::pause();
-    }
+  request_break();
+  for (;;) {
+    ::pause();
   }
-  std::signal(SIGINT, SIG_DFL);
-  std::raise(SIGINT);
-  ::_exit(128 + SIGINT);
 }
 
 // SDL wakes its own wait for events by sending the window a message over a second connection

@@ -16,7 +16,8 @@ Console::Console(const StandardStreams& streams, int terminal_keys, Screen& scre
                  std::optional<std::uint64_t> key_after)
     : monitor_(monitor),
       host_lines_(lines),
-      output_(screen, streams.output, streams.error, monitor.shows_picture()) {
+      output_(screen, streams.output, streams.error, monitor.shows_picture(),
+              terminal.lines_after_picture()) {
   const InputKind input_is = input_kind(streams.input);
   const ConsoleWiring wiring = wire_console({.input = input_is,
                                              .display_keyboard = monitor.has_keyboard(),

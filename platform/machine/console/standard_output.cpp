@@ -1,17 +1,18 @@
 #include "platform/machine/console/standard_output.h"
 
-#include <sys/ioctl.h>
-
 #include "platform/machine/console/standard_streams.h"
 #include "platform/screen/screen.h"
+#include "platform/system/lines_after_picture.h"
 #include "platform/system/write_all.h"
 
 namespace host {
 
-StandardOutput::StandardOutput(Screen& screen, int output, int error, bool picture_shown)
+StandardOutput::StandardOutput(Screen& screen, int output, int error, bool picture_shown,
+                               LinesAfterPicture& after_picture)
     : screen_(screen),
       output_{output, is_character_device(output), is_terminal(output)},
       error_{error, is_character_device(error), is_terminal(error)},
+      after_picture_(after_picture),
       picture_shown_(picture_shown) {}
 
 void StandardOutput::print(std::string_view text) {
@@ -59,28 +60,11 @@ void StandardOutput::emit(const Stream& stream, std::string_view bytes) {
   // terminal too it would land at random among the picture's cells.
   if (screen_.graphics() && stream.terminal && picture_shown_) {
     if (&stream == &error_) {
-      error_only_on_screen_.add(bytes);
+      after_picture_.keep_shown_only_in_picture(stream.fd, bytes);
     }
     return;
   }
   write_all(stream.fd, bytes);
-}
-
-bool StandardOutput::error_shown_only_on_screen() const {
-  return error_.terminal && picture_shown_;
-}
-
-void StandardOutput::write_error_shown_only_on_screen() {
-  if (error_only_on_screen_.empty()) {
-    return;
-  }
-  // A screenful, less the row the shell's prompt takes after it.
-  winsize size{};
-  constexpr std::size_t usual_rows = 24;
-  const std::size_t rows =
-      ioctl(error_.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : usual_rows;
-  write_all(error_.fd, error_only_on_screen_.last(rows > 1 ? rows - 1 : 1));
-  error_only_on_screen_.clear();
 }
 
 }  // namespace host

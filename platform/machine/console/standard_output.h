@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/system/last_lines.h"
-
 namespace host {
 
+class LinesAfterPicture;
 class Screen;
 
 class StandardOutput {
@@ -18,8 +17,10 @@ class StandardOutput {
   static constexpr std::size_t buffer_size = 512;
 
   // `picture_shown`: a display shows the screen, so a terminal stream shows console text only
-  // through the picture while a graphics mode is set.
-  StandardOutput(Screen& screen, int output, int error, bool picture_shown);
+  // through the picture while a graphics mode is set; what standard error showed so goes to
+  // `after_picture`, to be written again once the normal screen is back.
+  StandardOutput(Screen& screen, int output, int error, bool picture_shown,
+                 LinesAfterPicture& after_picture);
 
   // Text for standard output, in text mode: "\n" goes out as CR LF. Buffered.
   void print(std::string_view text);
@@ -29,12 +30,6 @@ class StandardOutput {
   void report(std::string_view bytes);
   // Writes out what the buffer holds.
   void flush();
-  // Whether bytes for standard error were shown only on the screen (a terminal under a
-  // display), so they must be written again once the normal screen is back.
-  bool error_shown_only_on_screen() const;
-  // Writes again the last screenful of what standard error showed only on the screen, once the
-  // terminal's normal screen is back, so that it stays in the scrollback.
-  void write_error_shown_only_on_screen();
 
  private:
   struct Stream {
@@ -48,7 +43,7 @@ class StandardOutput {
   Screen& screen_;
   Stream output_;
   Stream error_;
-  LastLines error_only_on_screen_;
+  LinesAfterPicture& after_picture_;
   bool picture_shown_;
   std::array<char, buffer_size> buffer_{};
   std::size_t used_ = 0;
