@@ -112,14 +112,7 @@ class Browser:
         return self.driver.execute_script(text, *arguments)
 
     def wait_for(self, condition, timeout=30, what="the page"):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError("%s: not within %d s" % (what, timeout))
-            time.sleep(0.02)
+        return wait_until(condition, timeout, what)
 
     def ended(self):
         """The status the page says the program ended with (a string), or None."""

@@ -19,6 +19,7 @@ import time
 import zlib
 
 from harness.skips import require
+from harness.waiting import wait_until  # noqa: F401 -- the window tests' too
 
 try:
     from Xlib import X
@@ -41,17 +42,6 @@ def missing_tools():
 def require_tools():
     """Skips the test when the desktop cannot be had."""
     require(missing_tools())
-
-
-def wait_until(condition, timeout, what):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.02)
 
 
 class VirtualDesktop:

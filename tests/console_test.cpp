@@ -29,8 +29,11 @@
 #include "platform/services/run_start.h"
 #include "tests/case_name.h"
 #include "tests/machine_fixture.h"
+#include "tests/pseudo_terminal.h"
 
 namespace {
+
+using testing_support::PseudoTerminal;
 
 using host::InputKind;
 using testing_support::MachineRun;
@@ -71,83 +74,6 @@ struct CaseAndInputName {
     return std::string{std::get<0>(info.param).name} + "_" +
            testing_support::input_kind_name(std::get<1>(info.param));
   }
-};
-
-// A pseudo-terminal: the program's side is the slave, the test's the master.
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      ADD_FAILURE() << "no pseudo-terminal";
-      return;
-    }
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
-  }
-  ~PseudoTerminal() {
-    for (const int fd : {slave_, master_}) {
-      if (fd >= 0) {
-        close(fd);
-      }
-    }
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  int slave() const { return slave_; }
-
-  // Bytes pass the line discipline unchanged, so the test sees what the program wrote.
-  void make_raw() const {
-    termios modes{};
-    tcgetattr(slave_, &modes);
-    cfmakeraw(&modes);
-    tcsetattr(slave_, TCSANOW, &modes);
-  }
-
-  void type(const std::string& bytes) const {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // What the program has written, waiting for up to `count` bytes (a terminal passes output on
-  // asynchronously).
-  std::string written(std::size_t count) const {
-    std::string text;
-    while (text.size() < count) {
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 5000) <= 0) {
-        break;
-      }
-      char block[256];
-      const ssize_t got = read(master_, block, sizeof block);
-      if (got <= 0) {
-        break;
-      }
-      text.append(block, static_cast<std::size_t>(got));
-    }
-    return text;
-  }
-
-  // Whatever has arrived, without waiting.
-  std::string written_now() const {
-    std::string text;
-    for (;;) {
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 0) <= 0) {
-        return text;
-      }
-      char block[256];
-      const ssize_t got = read(master_, block, sizeof block);
-      if (got <= 0) {
-        return text;
-      }
-      text.append(block, static_cast<std::size_t>(got));
-    }
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
 };
 
 // --- one "%f" read: what it gives, what it stores, what it leaves ---

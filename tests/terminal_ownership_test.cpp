@@ -14,61 +14,12 @@
 #include "platform/system/terminal.h"
 #include "tests/file_bytes.h"
 #include "tests/machine_fixture.h"
+#include "tests/pseudo_terminal.h"
 
 namespace {
 
 constexpr std::string_view entry = "\x1b[?1049h\x1b[?25l";
 constexpr std::string_view leave = "\x18\x1b[0m\x1b[?25h\x1b[?1049l";
-
-// The program's side is the slave, the test's the master; the terminal is no one's controlling
-// terminal, so the program counts as in its foreground.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      ADD_FAILURE() << "no pseudo-terminal";
-      return;
-    }
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave_, 0);
-  }
-  ~Pty() {
-    close(slave_);
-    close(master_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  int slave() const { return slave_; }
-
-  bool line_mode() const {
-    termios modes{};
-    tcgetattr(slave_, &modes);
-    return (modes.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO);
-  }
-
-  // What the program wrote since the last look.
-  std::string written() const {
-    std::string text;
-    for (;;) {
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 20) <= 0) {
-        return text;
-      }
-      char block[256];
-      const ssize_t got = read(master_, block, sizeof block);
-      if (got <= 0) {
-        return text;
-      }
-      text.append(block, static_cast<std::size_t>(got));
-    }
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
 
 // A terminal taken in the key test's modes with the picture up.
 class TerminalOwnership : public testing::Test {
@@ -77,11 +28,11 @@ class TerminalOwnership : public testing::Test {
     terminal_.take(pty_.slave(), pty_.slave());
     terminal_.key_mode();
     terminal_.enter_alternate_screen();
-    EXPECT_EQ(pty_.written(), entry);
+    EXPECT_EQ(pty_.written_settled(), entry);
     EXPECT_FALSE(pty_.line_mode());
   }
 
-  Pty pty_;
+  testing_support::PseudoTerminal pty_;
   host::Terminal terminal_;
 };
 
@@ -89,19 +40,19 @@ TEST_F(TerminalOwnership, AwayItIsAsFoundUntilTakenBackWithTheModesAskedMeanwhil
   terminal_.suspend();
   EXPECT_TRUE(terminal_.away());
   EXPECT_FALSE(terminal_.on_alternate_screen());
-  EXPECT_EQ(pty_.written(), leave);
+  EXPECT_EQ(pty_.written_settled(), leave);
   EXPECT_TRUE(pty_.line_mode());
   // Asked for while away: recorded, not applied.
   terminal_.waiting_key_mode();
   EXPECT_TRUE(pty_.line_mode());
   EXPECT_TRUE(terminal_.write_to_alternate_screen("frame"));
-  EXPECT_EQ(pty_.written(), "");
+  EXPECT_EQ(pty_.written_settled(), "");
 
   EXPECT_TRUE(terminal_.take_back());
   EXPECT_FALSE(terminal_.away());
   EXPECT_TRUE(terminal_.on_alternate_screen());
   EXPECT_FALSE(pty_.line_mode());
-  EXPECT_EQ(pty_.written(), entry);
+  EXPECT_EQ(pty_.written_settled(), entry);
   EXPECT_TRUE(terminal_.take_redraw_request());
   EXPECT_FALSE(terminal_.take_redraw_request());
 }
@@ -110,14 +61,14 @@ TEST_F(TerminalOwnership, AfterCtrlZAtALineReadTheWholePictureComesBack) {
   terminal_.line_mode();
   terminal_.set_resume_frame(std::string{entry} + "the picture");
   terminal_.suspend();
-  EXPECT_EQ(pty_.written(), leave);
+  EXPECT_EQ(pty_.written_settled(), leave);
   EXPECT_TRUE(terminal_.take_back());
-  EXPECT_EQ(pty_.written(), std::string{entry} + "the picture");
+  EXPECT_EQ(pty_.written_settled(), std::string{entry} + "the picture");
 }
 
 TEST_F(TerminalOwnership, GivenBackItIsAsFoundForGood) {
   terminal_.give_back();
-  EXPECT_EQ(pty_.written(), leave);
+  EXPECT_EQ(pty_.written_settled(), leave);
   EXPECT_TRUE(pty_.line_mode());
   EXPECT_FALSE(terminal_.take_back());
   EXPECT_FALSE(terminal_.away());
@@ -129,33 +80,33 @@ TEST_F(TerminalOwnership, GivenBackItIsAsFoundForGood) {
   terminal_.enter_alternate_screen();
   EXPECT_FALSE(terminal_.take_back());
   EXPECT_TRUE(pty_.line_mode());
-  EXPECT_EQ(pty_.written(), "");
+  EXPECT_EQ(pty_.written_settled(), "");
   terminal_.restore();
   EXPECT_TRUE(pty_.line_mode());
-  EXPECT_EQ(pty_.written(), "");
+  EXPECT_EQ(pty_.written_settled(), "");
 }
 
 TEST_F(TerminalOwnership, GivenBackAgainItTriesTheNormalScreenAgain) {
   terminal_.give_back();
-  EXPECT_EQ(pty_.written(), leave);
+  EXPECT_EQ(pty_.written_settled(), leave);
   terminal_.give_back();
-  EXPECT_EQ(pty_.written(), leave) << "what a paused terminal did not take is tried again";
+  EXPECT_EQ(pty_.written_settled(), leave) << "what a paused terminal did not take is tried again";
 }
 
 TEST_F(TerminalOwnership, GivenBackWhileAwayItIsLeftToTheShell) {
   terminal_.suspend();
-  EXPECT_EQ(pty_.written(), leave);
+  EXPECT_EQ(pty_.written_settled(), leave);
   terminal_.give_back();
   terminal_.give_back();
   EXPECT_FALSE(terminal_.take_back());
   terminal_.restore();
-  EXPECT_EQ(pty_.written(), "") << "the shell's screen is another job's";
+  EXPECT_EQ(pty_.written_settled(), "") << "the shell's screen is another job's";
   EXPECT_TRUE(pty_.line_mode());
 }
 
 TEST_F(TerminalOwnership, RestoredItIsAsFound) {
   terminal_.restore();
-  EXPECT_EQ(pty_.written(), leave);
+  EXPECT_EQ(pty_.written_settled(), leave);
   EXPECT_TRUE(pty_.line_mode());
 }
 
@@ -187,7 +138,7 @@ TEST_F(TerminalOwnership, GivenBackTheHostsLinesGoOutAtOnceAndTheHeldOnesOnResto
 // What standard error showed only in the picture: the last screenful of it, less the prompt's
 // row, after the host's lines.
 TEST(LinesAfterPicture, TheHostsLinesThenTheLastScreenfulOfStandardError) {
-  Pty pty;
+  testing_support::PseudoTerminal pty;
   winsize size{};
   size.ws_row = 3;
   size.ws_col = 80;
@@ -199,9 +150,9 @@ TEST(LinesAfterPicture, TheHostsLinesThenTheLastScreenfulOfStandardError) {
   lines.keep_shown_only_in_picture(pty.slave(), "three\nfour");
   lines.write_owed();
   EXPECT_EQ(testing_support::read_whole(host_error), "host line\n");
-  EXPECT_EQ(pty.written(), "three\r\nfour");  // the terminal adds the carriage return
+  EXPECT_EQ(pty.written_settled(), "three\r\nfour");  // the terminal adds the carriage return
   lines.write_owed();
-  EXPECT_EQ(pty.written(), "") << "written once";
+  EXPECT_EQ(pty.written_settled(), "") << "written once";
   EXPECT_EQ(testing_support::read_whole(host_error), "host line\n");
   close(host_error);
 }
