@@ -140,13 +140,4 @@ std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle) {
   return placed(reduction.reduced.quadrant, sine_of_r, cosine_of_r, angle.negative());
 }
 
-Model::CosineSine cosine_sine_within_range(Extended angle) {
-  if constexpr (wide_by_halves) {
-    if (const auto short_width = cosine_sine_short_width(angle)) [[likely]] {
-      return *short_width;
-    }
-  }
-  return cosine_sine_full_width(angle);
-}
-
 }  // namespace fpu::soft

@@ -16,7 +16,16 @@ namespace fpu::soft {
 Model::CosineSine cosine_sine_full_width(Extended angle);
 std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle);
 
-// The model's choice between them.
-Model::CosineSine cosine_sine_within_range(Extended angle);
+// The model's choice between them. Inline, so that each of the model's entries calls the
+// evaluations itself: with one caller each, the WebAssembly build's optimiser merges both into
+// one function, which the browser runs about a twentieth slower.
+inline Model::CosineSine cosine_sine_within_range(Extended angle) {
+  if constexpr (wide_by_halves) {
+    if (const auto short_width = cosine_sine_short_width(angle)) [[likely]] {
+      return *short_width;
+    }
+  }
+  return cosine_sine_full_width(angle);
+}
 
 }  // namespace fpu::soft
