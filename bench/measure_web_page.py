@@ -31,6 +31,8 @@ FRAME_MS = 1000 / 60
 PAGE_FILES = ["index.html", "page.css", "page.js", "png_file.js", "hypotrochoid.js",
               "hypotrochoid.wasm"]
 LARGEST_DOWNLOAD = 100 * 1024
+# The page's plot at full speed against the native program with the same arithmetic.
+LEAST_PLOT_RATIO = 0.7
 
 # Set before the page's scripts: the first frame whose canvas shows the first prompt (lit pixels
 # in the screen's top text row), on the page's clock, which starts as the page is asked for.
@@ -76,8 +78,9 @@ def plot_rows(browser, base):
             long = native_plot_s(LONG_BATCHES, folder)
             native_rates.append(dots / (long - short))
     page, native = statistics.median(page_rates), statistics.median(native_rates)
-    return Row(FIGURE + ": plot at max speed", "at least 0.5 x native soft (%s)" % rate(native),
-               "%s (%.2f x)" % (rate(page), page / native), page / native >= 0.5)
+    return Row(FIGURE + ": plot at max speed",
+               "at least %.1f x native soft (%s)" % (LEAST_PLOT_RATIO, rate(native)),
+               "%s (%.2f x)" % (rate(page), page / native), page / native >= LEAST_PLOT_RATIO)
 
 
 def first_prompt_row(browser, base):

@@ -15,7 +15,7 @@
 #include <span>
 #include <string>
 
-#include "platform/services/fpu_soft.h"
+#include "platform/services/fpu/soft/model.h"
 #include "tests/fpu/x87_unit.h"
 
 namespace {

@@ -5,18 +5,18 @@
 // the run-time settles what is pending at the entry to every service.
 //
 // The build picks the model (HYPOTROCHOID_FLOAT): the host's x87 unit, or the software model of
-// the same format. Both keep the contract of fpu_contract.h; these names are the only door to
+// the same format. Both keep the contract of fpu/contract.h; these names are the only door to
 // either.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/services/fpu_contract.h"
+#include "platform/services/fpu/contract.h"
 
 #if defined(HYPOTROCHOID_FLOAT_SOFT)
-#include "platform/services/fpu_soft.h"
+#include "platform/services/fpu/soft/model.h"
 #else
-#include "platform/services/fpu_x87.h"
+#include "platform/services/fpu/x87/model.h"
 #endif
 
 namespace fpu {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/services/fpu_soft.h"
+#include "platform/services/fpu/soft/model.h"
 #include "tests/fpu/operands.h"
 #include "tests/fpu/x87_unit.h"
 
@@ -60,6 +60,8 @@ class Tally {
   ~Tally() {
     EXPECT_EQ(differences_, 0) << name_ << ": " << differences_ << " of " << cases_
                                << " cases differ from the unit";
+    // A tally of nothing would pass whatever the model did.
+    EXPECT_GT(cases_, 0) << name_ << ": no case was checked";
   }
 
   // `operation` describes the case; it is called only to report a difference.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/services/fpu_soft.h"
+#include "platform/services/fpu/soft/model.h"
 #include "tests/fpu/mpfr_referee.h"
 #include "tests/fpu/operands.h"
 

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/fpu_soft_cosine_sine.h"
+#include "platform/services/fpu/soft/cosine_sine/evaluations.h"
+#include "platform/services/fpu/soft/cosine_sine/series.h"
 
 namespace {
 
@@ -26,9 +27,15 @@ std::string text(Extended value) {
   return buffer;
 }
 
-// Counts the angles the short width vouched for; fails at the first one where it disagrees.
+// Counts the angles the short width vouched for; fails at the first one where it disagrees, and
+// when it vouched for none, which would compare nothing.
 class Comparison {
  public:
+  Comparison() = default;
+  Comparison(const Comparison&) = delete;
+  Comparison& operator=(const Comparison&) = delete;
+  ~Comparison() { EXPECT_GT(vouched_, 0) << "of " << angles_ << " angles, none compared"; }
+
   bool check(Extended angle) {
     ++angles_;
     const auto short_width = fpu::soft::cosine_sine_short_width(angle);
@@ -129,6 +136,7 @@ TEST(CosineSineShortWidth, DeclinesTinyAnglesAndZero) {
 namespace {
 
 using fpu::soft::Uint128;
+using fpu::soft::Width;
 namespace series = fpu::soft::cosine_sine_series;
 
 Uint128 distance(Uint128 a, Uint128 b) {
@@ -152,8 +160,8 @@ TEST(CosineSineShortWidth, SeriesStayWithinTheirBoundOfTheFullWidth) {
   }
   Uint128 largest_seen = 0;
   for (const Uint128 square : squares) {
-    const series::Deficits full = series::full_width(square);
-    const series::Deficits short_width = series::short_width(square);
+    const series::Deficits full = series::series<Width::full>(square);
+    const series::Deficits short_width = series::series<Width::short_of_full>(square);
     largest_seen = std::max({largest_seen, distance(full.sine, short_width.sine),
                              distance(full.cosine, short_width.cosine)});
   }

@@ -6,12 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/services/fpu_soft.h"
+#include "platform/services/fpu/soft/model.h"
 #include "tests/fpu/mpfr_referee.h"
 
 namespace {
@@ -164,45 +165,45 @@ Extended step(Extended value, int steps) {
                              exponent == 0 ? low : low | integer_bit);
 }
 
-TEST(CosineSineAccuracy, UniformWithinAQuarterTurn) {
-  RandomAngles random(0xC051'0001);
-  Accuracy accuracy("uniform in (-pi/4, pi/4)");
-  for (int i = 0; i < 400'000; ++i) {
-    accuracy.check(random.uniform_below(0.7853981633974483));
+// Angles drawn at random from one distribution, each row from a fixed seed of its own.
+struct RandomRow {
+  const char* name;         // the row's test name
+  const char* description;  // the distribution, as the summary line shows it
+  std::uint64_t seed;
+  int angles;
+  Extended (*draw)(RandomAngles& random);
+};
+
+// Shown by its name in the test's listing, not as the bytes of the row.
+void PrintTo(const RandomRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class CosineSineRandomAngles : public testing::TestWithParam<RandomRow> {};
+
+TEST_P(CosineSineRandomAngles, AreWithinAnUlp) {
+  const RandomRow& row = GetParam();
+  RandomAngles random(row.seed);
+  Accuracy accuracy(row.description);
+  for (int i = 0; i < row.angles; ++i) {
+    accuracy.check(row.draw(random));
   }
 }
 
-TEST(CosineSineAccuracy, UniformWithinAHalfTurn) {
-  RandomAngles random(0xC051'0002);
-  Accuracy accuracy("uniform in (-pi, pi)");
-  for (int i = 0; i < 400'000; ++i) {
-    accuracy.check(random.uniform_below(3.141592653589793));
-  }
-}
-
-TEST(CosineSineAccuracy, UniformWithinAThousand) {
-  RandomAngles random(0xC051'0003);
-  Accuracy accuracy("uniform in (-1000, 1000)");
-  for (int i = 0; i < 400'000; ++i) {
-    accuracy.check(random.uniform_below(1000));
-  }
-}
-
-TEST(CosineSineAccuracy, LogUniformUpToTwoToThe31) {
-  RandomAngles random(0xC051'0004);
-  Accuracy accuracy("log-uniform from 2^-70 to 2^31");
-  for (int i = 0; i < 800'000; ++i) {
-    accuracy.check(random.log_uniform(-70, 31));
-  }
-}
-
-TEST(CosineSineAccuracy, UniformUpToTwoToThe31) {
-  RandomAngles random(0xC051'0005);
-  Accuracy accuracy("uniform in (-2^31, 2^31)");
-  for (int i = 0; i < 400'000; ++i) {
-    accuracy.check(random.uniform(31));
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    CosineSineAccuracy, CosineSineRandomAngles,
+    testing::Values(
+        RandomRow{"UniformWithinAQuarterTurn", "uniform in (-pi/4, pi/4)", 0xC051'0001, 400'000,
+                  [](RandomAngles& random) { return random.uniform_below(0.7853981633974483); }},
+        RandomRow{"UniformWithinAHalfTurn", "uniform in (-pi, pi)", 0xC051'0002, 400'000,
+                  [](RandomAngles& random) { return random.uniform_below(3.141592653589793); }},
+        RandomRow{"UniformWithinAThousand", "uniform in (-1000, 1000)", 0xC051'0003, 400'000,
+                  [](RandomAngles& random) { return random.uniform_below(1000); }},
+        RandomRow{"LogUniformUpToTwoToThe31", "log-uniform from 2^-70 to 2^31", 0xC051'0004,
+                  800'000, [](RandomAngles& random) { return random.log_uniform(-70, 31); }},
+        RandomRow{"UniformUpToTwoToThe31", "uniform in (-2^31, 2^31)", 0xC051'0005, 400'000,
+                  [](RandomAngles& random) { return random.uniform(31); }}),
+    [](const testing::TestParamInfo<RandomRow>& info) { return std::string(info.param.name); });
 
 // Where the remainder after reduction is smallest: k pi/2 rounded, and its neighbours.
 TEST(CosineSineAccuracy, NearMultiplesOfHalfPi) {

@@ -2,6 +2,7 @@
 // format: every pair of edges for the binary operations, every edge for the rest.
 #if defined(__x86_64__)
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,6 +29,11 @@ TEST(X87Unit, ComputesEachFormInTheOrderItsNameSays) {
   EXPECT_EQ(x87_unit::subtract_from(five, std::int16_t{7}).value, x87_unit::load(2).value);
   EXPECT_EQ(x87_unit::divide_into(three, 12).value, x87_unit::load(4).value);
   EXPECT_EQ(x87_unit::divide(five, 0.0f).flags, fpu::divide_by_zero_flag);
+}
+
+// The tallies themselves: one that checked no case has shown nothing, and fails.
+TEST(Tally, FailsWhenNoCaseRan) {
+  EXPECT_NONFATAL_FAILURE({ const Tally tally("nothing"); }, "no case was checked");
 }
 
 TEST(EdgeTable, ExtendedWithExtended) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/fpu_contract.h"
-#include "platform/services/fpu_soft.h"
-#include "platform/services/fpu_x87.h"
+#include "platform/services/fpu/contract.h"
+#include "platform/services/fpu/soft/model.h"
+#include "platform/services/fpu/x87/model.h"
 #include "tests/fpu/operands.h"
 #include "tests/fpu/x87_unit.h"
 

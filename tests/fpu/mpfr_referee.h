@@ -11,7 +11,7 @@
 // mpfr.h after the C headers whose types it uses.
 #include <mpfr.h>
 
-#include "platform/services/fpu_soft.h"
+#include "platform/services/fpu/soft/model.h"
 
 namespace mpfr_referee {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/fpu_soft.h"
+#include "platform/services/fpu/soft/model.h"
 
 namespace fpu_operands {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/services/fpu_soft.h"
+#include "platform/services/fpu/soft/model.h"
 
 namespace {
 

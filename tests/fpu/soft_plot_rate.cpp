@@ -4,14 +4,15 @@
 // the stores and conversions); the checksum of the coordinates keeps the work from being
 // optimised away and shows that two builds computed the same dots.
 //
-//   em++ -std=c++20 -O2 -I. tests/fpu/soft_plot_rate.cpp platform/services/fpu_soft_*.cpp
+//   em++ -std=c++20 -O2 -I. tests/fpu/soft_plot_rate.cpp platform/services/fpu/soft/*.cpp
+//       platform/services/fpu/soft/*/*.cpp
 //       -sSINGLE_FILE -o soft_plot_rate.js && node soft_plot_rate.js [dots]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/services/fpu_soft.h"
+#include "platform/services/fpu/soft/model.h"
 #include "plotter/curve_arithmetic.h"
 
 namespace {

@@ -6,6 +6,7 @@ including the layers above it (tests/layout/CMakeLists.txt shows it does); this 
 - the program's routines include only the services they call, not the parts behind them;
 - no display knows another: a display's folder includes only itself, the display interface and
   the layers below;
+- the floating-point models include only their own folder, nothing of the services around them;
 - no two files include each other, directly or through others.
 
     python3 -m pytest includes_test.py --source-dir SOURCE_DIR
@@ -22,6 +23,7 @@ LAYERS = ["plotter", "platform/services", "platform/machine", "platform/displays
 # Folders held to a narrower rule than their layer's: what they may include besides themselves.
 NARROWER = {
     "plotter": ["platform/services"],
+    "platform/services/fpu": [],
     "platform/displays/none": ["platform/displays/display.h", "platform/screen",
                                "platform/system"],
     "platform/displays/terminal": ["platform/displays/display.h", "platform/screen",

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/services/fpu_bit_cast.h"
-#include "platform/services/fpu_soft_extended.h"
-#include "platform/services/fpu_soft_round_and_pack.h"
+#include "platform/services/fpu/bit_cast.h"
+#include "platform/services/fpu/soft/extended.h"
+#include "platform/services/fpu/soft/round_and_pack.h"
 
 namespace fpu::soft {
 

@@ -1,13 +1,13 @@
 // The arithmetic's contract: what the plotter and the run-time may ask of a floating-point model,
-// whichever one the build picks (the host's x87 unit in fpu_x87.h, or the software model in
-// fpu_soft.h), and what both models share: the faults and what is pending, the pair that cosine
+// whichever one the build picks (the host's x87 unit in x87/model.h, or the software model in
+// soft/model.h), and what both models share: the faults and what is pending, the pair that cosine
 // and sine give, and the range of angles they take.
 #pragma once
 
 #include <concepts>
 #include <cstdint>
 
-#include "platform/services/fpu_bit_cast.h"
+#include "platform/services/fpu/bit_cast.h"
 
 namespace fpu {
 

@@ -1,10 +1,10 @@
-#include "platform/services/fpu_soft_stores.h"
+#include "platform/services/fpu/soft/stores.h"
 
 #include <bit>
 #include <limits>
 
-#include "platform/services/fpu_soft_nan_rule.h"
-#include "platform/services/fpu_soft_wide_integer.h"
+#include "platform/services/fpu/soft/specialisation/nan_rule.h"
+#include "platform/services/fpu/soft/wide_integer.h"
 
 namespace fpu::soft {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/services/fpu_soft_nan_rule.h"
+#include "platform/services/fpu/soft/specialisation/nan_rule.h"
 
 namespace fpu::soft {
 namespace {

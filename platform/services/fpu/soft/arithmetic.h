@@ -8,9 +8,9 @@
 #include <concepts>
 #include <cstdint>
 
-#include "platform/services/fpu_soft_extended.h"
-#include "platform/services/fpu_soft_round_and_pack.h"
-#include "platform/services/fpu_soft_wide_integer.h"
+#include "platform/services/fpu/soft/extended.h"
+#include "platform/services/fpu/soft/round_and_pack.h"
+#include "platform/services/fpu/soft/wide_integer.h"
 
 namespace fpu::soft {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/services/fpu_soft_extended.h"
-#include "platform/services/fpu_soft_wide_integer.h"
+#include "platform/services/fpu/soft/extended.h"
+#include "platform/services/fpu/soft/wide_integer.h"
 
 namespace fpu::soft {
 

@@ -4,20 +4,21 @@
 // control and every exception masked. Cosine and sine are within an ulp of the correctly rounded
 // result.
 //
-// Laid out by job, in the files fpu_soft_*: the format and its loads (extended.h), the status
-// word (status.h), the shared steps (wide_integer.h, round_and_pack.*), the x87's NaN rule
-// (nan_rule.*), the arithmetic (arithmetic.*), the stores and conversions (stores.*), and cosine
-// and sine with their constants (cosine_sine*). The paths the plot takes through a dot are
-// inline; the rest is out of line.
+// Laid out by job in fpu/soft/: the format and its loads (extended.h), the status word
+// (status.h), the wide integers (wide_integer.h), rounding and packing (round_and_pack.*), the
+// arithmetic (arithmetic.*), the stores and conversions (stores.*), cosine and sine
+// (cosine_sine.cpp, and its reduction, series and constants in cosine_sine/), and what is the
+// x87's own, its NaN rule (specialisation/). The paths the plot takes through a dot are inline;
+// the rest is out of line.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/services/fpu_contract.h"
-#include "platform/services/fpu_soft_arithmetic.h"
-#include "platform/services/fpu_soft_extended.h"
-#include "platform/services/fpu_soft_status.h"
-#include "platform/services/fpu_soft_stores.h"
+#include "platform/services/fpu/contract.h"
+#include "platform/services/fpu/soft/arithmetic.h"
+#include "platform/services/fpu/soft/extended.h"
+#include "platform/services/fpu/soft/status.h"
+#include "platform/services/fpu/soft/stores.h"
 
 namespace fpu::soft {
 
@@ -48,7 +49,7 @@ class Model {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(whole.value));
   }
 
-  // In fpu_soft_cosine_sine.cpp.
+  // In cosine_sine.cpp.
   static CosineSine cosine_sine(Extended angle);
   static CosineSine cosine_sine(double angle);
   static CosineSine cosine_sine(float angle);

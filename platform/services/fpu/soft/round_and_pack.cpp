@@ -1,4 +1,4 @@
-#include "platform/services/fpu_soft_round_and_pack.h"
+#include "platform/services/fpu/soft/round_and_pack.h"
 
 namespace fpu::soft {
 

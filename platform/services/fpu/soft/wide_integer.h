@@ -1,6 +1,7 @@
-// The soft model's wide integers: 128-bit significands and products, and the shared steps on
-// them that every operation needs (the halves, the leading zeros, the shift right that keeps a
-// trace of what it shifts out).
+// The soft model's wide integers: 128-bit significands and products, the shared steps on them
+// that every operation needs (the halves, the leading zeros, the shift right that keeps a trace
+// of what it shifts out), and the products of 128-bit fractions that cosine and sine take, exact
+// and cut short.
 #pragma once
 
 #include <bit>
@@ -114,6 +115,68 @@ constexpr Uint128 shift_right_jam(Uint128 value, int count) {
   }
   const Uint128 shifted_out = value & (shift_left(1, count) - 1);
   return shift_right(value, count) | (shifted_out != 0 ? 1 : 0);
+}
+
+// The full 256-bit product of two 128-bit words.
+struct WideProduct {
+  Uint128 high;
+  Uint128 low;
+};
+
+constexpr WideProduct multiply_exactly(Uint128 a, Uint128 b) {
+  const auto a_high = high_half(a);
+  const auto a_low = low_half(a);
+  const auto b_high = high_half(b);
+  const auto b_low = low_half(b);
+  const Uint128 low_low = product(a_low, b_low);
+  const Uint128 low_high = product(a_low, b_high);
+  const Uint128 high_low = product(a_high, b_low);
+  const Uint128 middle = Uint128{high_half(low_low)} + low_half(low_high) + low_half(high_low);
+  return WideProduct{
+      product(a_high, b_high) + high_half(low_high) + high_half(high_low) + high_half(middle),
+      middle << 64 | low_half(low_low)};
+}
+
+// The top half of a product of fractions of 2^128, below the exact one by less than 3 units in
+// its last place: the low × low partial product and the carries out of the bottom words left out.
+constexpr Uint128 multiply_fractions(Uint128 a, Uint128 b) {
+  const auto a_high = high_half(a);
+  const auto a_low = low_half(a);
+  const auto b_high = high_half(b);
+  const auto b_low = low_half(b);
+  return product(a_high, b_high) + high_half(product(a_high, b_low)) +
+         high_half(product(a_low, b_high));
+}
+
+// The top word of a 64 × 64-bit product, exact.
+constexpr std::uint64_t multiply_high(std::uint64_t a, std::uint64_t b) {
+  return high_half(product(a, b));
+}
+
+// The same products cut shorter, for where each 32 × 32-bit multiply counts. Of fractions, from
+// the top three 32-bit limbs of each operand, keeping the six partial products that reach the
+// result's units: the four of the next place and all below are left out, so the result lies
+// below the exact top half by less than 2^34 + 4 units.
+constexpr Uint128 multiply_fractions_short(Uint128 a, Uint128 b) {
+  constexpr std::uint64_t low_32 = 0xFFFF'FFFF;
+  const std::uint64_t a3 = high_half(a) >> 32;
+  const std::uint64_t a2 = high_half(a) & low_32;
+  const std::uint64_t a1 = low_half(a) >> 32;
+  const std::uint64_t b3 = high_half(b) >> 32;
+  const std::uint64_t b2 = high_half(b) & low_32;
+  const std::uint64_t b1 = low_half(b) >> 32;
+  const Uint128 middle = Uint128{a3 * b2} + a2 * b3;
+  const Uint128 bottom = Uint128{a3 * b1} + a2 * b2 + a1 * b3;
+  return from_halves(a3 * b3, 0) + (middle << 32) + bottom;
+}
+
+// The top word of a 64 × 64-bit product without the low × low partial product: below the exact
+// one by less than 3.
+constexpr std::uint64_t multiply_high_short(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t low_32 = 0xFFFF'FFFF;
+  const std::uint64_t a_high = a >> 32;
+  const std::uint64_t b_high = b >> 32;
+  return a_high * b_high + ((a_high * (b & low_32)) >> 32) + (((a & low_32) * b_high) >> 32);
 }
 
 }  // namespace fpu::soft

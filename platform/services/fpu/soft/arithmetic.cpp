@@ -1,8 +1,8 @@
-#include "platform/services/fpu_soft_arithmetic.h"
+#include "platform/services/fpu/soft/arithmetic.h"
 
 #include <optional>
 
-#include "platform/services/fpu_soft_nan_rule.h"
+#include "platform/services/fpu/soft/specialisation/nan_rule.h"
 
 namespace fpu::soft {
 

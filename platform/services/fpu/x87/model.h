@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/services/fpu_contract.h"
+#include "platform/services/fpu/contract.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384,

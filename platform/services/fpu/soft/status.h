@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/services/fpu_contract.h"
+#include "platform/services/fpu/contract.h"
 
 namespace fpu::soft {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/services/fpu_soft_wide_integer.h"
+#include "platform/services/fpu/soft/wide_integer.h"
 
 namespace fpu::soft::cosine_sine_constants {
 

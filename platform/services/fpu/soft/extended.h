@@ -10,8 +10,8 @@
 #include <concepts>
 #include <cstdint>
 
-#include "platform/services/fpu_bit_cast.h"
-#include "platform/services/fpu_soft_status.h"
+#include "platform/services/fpu/bit_cast.h"
+#include "platform/services/fpu/soft/status.h"
 
 namespace fpu::soft {
 
@@ -132,9 +132,6 @@ constexpr Extended make(bool negative, int exponent, std::uint64_t significand) 
       static_cast<std::uint16_t>((negative ? sign_bit : 0) | static_cast<unsigned>(exponent)),
       significand);
 }
-
-// The default NaN that an invalid operation gives.
-constexpr Extended indefinite = Extended::from_bits(0xFFFF, 0xC000'0000'0000'0000);
 
 constexpr Extended infinity(bool negative) {
   return make(negative, exponent_mask, integer_bit);

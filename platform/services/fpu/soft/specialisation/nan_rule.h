@@ -1,10 +1,12 @@
-// The classes of extended values, and the x87's rule for the result of an operation on NaNs and
-// unsupported formats, in one place.
+// What the soft model takes from the unit it models, the x87, beyond the format itself, as a
+// software floating-point library keeps its target's specialisation apart: the classes of
+// extended values as the unit sees them, its default NaN, which NaN an operation on NaNs and
+// unsupported formats gives, and when looking at one raises invalid.
 #pragma once
 
 #include <optional>
 
-#include "platform/services/fpu_soft_extended.h"
+#include "platform/services/fpu/soft/extended.h"
 
 namespace fpu::soft {
 
@@ -26,6 +28,9 @@ constexpr Kind kind_of(Extended value) {
   return (value.significand() & quiet_bit) != 0 ? Kind::quiet_nan : Kind::signalling_nan;
 }
 
+// The default NaN that an invalid operation gives.
+constexpr Extended indefinite = Extended::from_bits(0xFFFF, 0xC000'0000'0000'0000);
+
 // Raises invalid and gives the indefinite NaN.
 Extended invalid_operation();
 
@@ -35,5 +40,14 @@ Extended invalid_operation();
 // ones the positive; the NaN's own sign is kept, also as a subtrahend. A signalling NaN raises
 // invalid and is given quiet.
 std::optional<Extended> x87_nan_choice(Extended a, Extended b);
+
+// An operand compared and not computed with: a signalling NaN or an unsupported format raises
+// invalid, a quiet NaN nothing.
+inline void compared(Extended value) {
+  const Kind kind = kind_of(value);
+  if (kind == Kind::signalling_nan || kind == Kind::unsupported) {
+    set_flag(invalid_flag);
+  }
+}
 
 }  // namespace fpu::soft
