@@ -748,6 +748,8 @@ class PageTest(unittest.TestCase):
             browser.driver.execute_async_script(
                 "const done = arguments[arguments.length - 1];"
                 "navigator.serviceWorker.ready.then(() => done(true));")
+        # Only what the service worker kept may serve the page: not the browser's own cache.
+        browser.driver.execute_cdp_cmd("Network.clearBrowserCache", {})
         for address in ("index.html" + link, link):
             with self.subTest(address=address):
                 browser.open(base + address)
@@ -755,6 +757,11 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(browser.status_line(), case.ends)
                 self.assertIsNone(picture_difference(browser.canvas(), picture))
                 self.assert_no_errors()
+        # The GIF encoder is kept too: a recorded run still offers its file.
+        browser.open(base + "index.html" + link + "&record=1")
+        self.assertEqual(browser.wait_for_end(), "0")
+        self.assertEqual(browser.status_line(), case.ends + "; the recording is ready: Save GIF")
+        self.assert_no_errors()
 
     def test_a_new_build_replaces_the_kept_copy(self):
         # The service worker names what it keeps by the site's files: a file changed, a new name.
