@@ -28,7 +28,7 @@ REPLIES = ["12.25", "15"]
 SHORT_BATCHES, LONG_BATCHES = 5000, 55000
 REPEATS = 3
 FRAME_MS = 1000 / 60
-PAGE_FILES = ["index.html", "page.css", "page.js", "png_file.js", "hypotrochoid.js",
+PAGE_FILES = ["index.html", "page.css", "page.js", "png_file.js", "gifenc.js", "hypotrochoid.js",
               "hypotrochoid.wasm"]
 LARGEST_DOWNLOAD = 100 * 1024
 # The page's plot at full speed against the native program with the same arithmetic.

@@ -6,7 +6,8 @@
 #     -DHYPOTROCHOID_ICON_MAKER=<a native icon_maker> -DHYPOTROCHOID_ICON_PICTURE=<its plot.png>
 #
 # (scripts/build-web does it all). The target `hypotrochoid_site` makes site/: index.html with
-# its scripts and module, its manifest, icons and service worker, for any static web server,
+# its scripts (npm's gifenc among them, -DHYPOTROCHOID_GIFENC=<its package folder>) and module,
+# its manifest, icons and service worker, for any static web server,
 # and hypotrochoid.html, the same page in one file, for opening from disk.
 
 if(NOT HYPOTROCHOID_FLOAT STREQUAL "soft")
@@ -39,6 +40,24 @@ set(_hypotrochoid_page_link_options
   -sTOTAL_STACK=1048576)
 
 set(HYPOTROCHOID_SITE "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the page's static folder is made")
+
+# The page's GIF encoder for its recordings: npm's gifenc (scripts/build-web installs it), as a
+# script of the site's own.
+set(HYPOTROCHOID_GIFENC "" CACHE PATH "npm's gifenc package (its node_modules/gifenc folder)")
+if(NOT HYPOTROCHOID_GIFENC OR NOT EXISTS "${HYPOTROCHOID_GIFENC}/dist/gifenc.js")
+  message(FATAL_ERROR "HYPOTROCHOID_GIFENC: no gifenc in '${HYPOTROCHOID_GIFENC}' "
+                      "(scripts/build-web installs it)")
+endif()
+add_custom_command(
+  OUTPUT "${HYPOTROCHOID_SITE}/gifenc.js"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${HYPOTROCHOID_SITE}"
+  COMMAND ${CMAKE_COMMAND} -DPACKAGE=${HYPOTROCHOID_GIFENC}
+          -DOUTPUT=${HYPOTROCHOID_SITE}/gifenc.js
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web/gifenc.cmake
+  DEPENDS "${HYPOTROCHOID_GIFENC}/dist/gifenc.js" "${HYPOTROCHOID_GIFENC}/package.json"
+          ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web/gifenc.cmake
+  COMMENT "Making the page's GIF encoder"
+  VERBATIM)
 
 add_executable(hypotrochoid_page $<TARGET_OBJECTS:hypotrochoid_page_startup>)
 target_link_libraries(hypotrochoid_page PRIVATE hypotrochoid_plotter)
@@ -104,7 +123,7 @@ add_custom_command(
           -DSITE=${HYPOTROCHOID_SITE} -DOUTPUT=${HYPOTROCHOID_SITE}/service_worker.js
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web/service_worker.cmake
   DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/service_worker.js ${_hypotrochoid_site_files}
-          ${_hypotrochoid_page_icons} hypotrochoid_page
+          ${_hypotrochoid_page_icons} hypotrochoid_page "${HYPOTROCHOID_SITE}/gifenc.js"
           ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web/service_worker.cmake
   COMMENT "Making the page's service worker"
   VERBATIM)
@@ -114,14 +133,16 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DPAGE=${CMAKE_CURRENT_SOURCE_DIR}/web/index.html
           -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/web
           -DMODULE=$<TARGET_FILE:hypotrochoid_page_single_file>
+          -DGIFENC=${HYPOTROCHOID_SITE}/gifenc.js
           -DFAVICON=${HYPOTROCHOID_SITE}/icon-32.png
           -DOUTPUT=${HYPOTROCHOID_SITE}/hypotrochoid.html
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web/single_page.cmake
   DEPENDS ${_hypotrochoid_page_sources} hypotrochoid_page_single_file
-          "${HYPOTROCHOID_SITE}/icon-32.png"
+          "${HYPOTROCHOID_SITE}/icon-32.png" "${HYPOTROCHOID_SITE}/gifenc.js"
           ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web/single_page.cmake
   COMMENT "Making the single-file page"
   VERBATIM)
 add_custom_target(hypotrochoid_site ALL
   DEPENDS ${_hypotrochoid_site_files} "${HYPOTROCHOID_SITE}/hypotrochoid.html" hypotrochoid_page
-          ${_hypotrochoid_page_icons} "${HYPOTROCHOID_SITE}/service_worker.js")
+          ${_hypotrochoid_page_icons} "${HYPOTROCHOID_SITE}/service_worker.js"
+          "${HYPOTROCHOID_SITE}/gifenc.js")

@@ -253,10 +253,11 @@ def native_refusal(program, settings):
     return result.returncode, result.stderr.decode("latin-1").replace("\r", "")
 
 
-def native_run(program, replies, adapter, key_after, folder):
-    """The native program on the none display with the same settings: its status, its console
-    text (standard output, then standard error) with the PC's line ends as plain ones, and its
-    screenshot (an RGB PIL image, or None when it wrote none)."""
+def native_run(program, replies, adapter, key_after, folder, settings=None):
+    """The native program on the none display with the same settings (and any more given as a
+    dict of HYPOTROCHOID_ names and values): its status, its console text (standard output,
+    then standard error) with the PC's line ends as plain ones, and its screenshot (an RGB PIL
+    image, or None when it wrote none)."""
     from PIL import Image
 
     screenshot = os.path.join(folder, "native.png")
@@ -268,6 +269,7 @@ def native_run(program, replies, adapter, key_after, folder):
                 "HYPOTROCHOID_SPEED": "max", "HYPOTROCHOID_SCREENSHOT": screenshot})
     if key_after is not None:
         env["HYPOTROCHOID_KEY_AFTER"] = str(key_after)
+    env.update(settings or {})
     replies_file = os.path.join(folder, "replies")
     with open(replies_file, "w") as file:
         file.write("".join(reply + "\n" for reply in replies))
@@ -277,6 +279,22 @@ def native_run(program, replies, adapter, key_after, folder):
     text = (result.stdout + result.stderr).decode("latin-1").replace("\r", "")
     picture = Image.open(screenshot).convert("RGB") if os.path.exists(screenshot) else None
     return result.returncode, text, picture
+
+
+def native_recording(program, replies, adapter, key_after, folder, step=None, speedup=None):
+    """The native program's recording of the same run (HYPOTROCHOID_RECORD), with the step and
+    speed-up given: the GIF file's bytes."""
+    recording = os.path.join(folder, "native.gif")
+    if os.path.exists(recording):
+        os.remove(recording)
+    settings = {"HYPOTROCHOID_RECORD": recording}
+    if step is not None:
+        settings["HYPOTROCHOID_RECORD_STEP"] = str(step)
+    if speedup is not None:
+        settings["HYPOTROCHOID_RECORD_SPEEDUP"] = str(speedup)
+    native_run(program, replies, adapter, key_after, folder, settings)
+    with open(recording, "rb") as file:
+        return file.read()
 
 
 def query(**settings):

@@ -19,6 +19,8 @@
   const adapterMenu = form.elements.adapter;
   const runAgain = byId('run-again');
   const saveButton = byId('save');
+  const recordToggle = byId('record');
+  const saveGifButton = byId('save-gif');
   const link = byId('link');
   const firstReplies = byId('first-replies');
   const screenContext = screenCanvas.getContext('2d');
@@ -30,8 +32,14 @@
     adapter: 'HYPOTROCHOID_ADAPTER',
     speed: 'HYPOTROCHOID_SPEED',
     key_after: 'HYPOTROCHOID_KEY_AFTER',
+    record: 'HYPOTROCHOID_RECORD',
+    record_step: 'HYPOTROCHOID_RECORD_STEP',
+    record_speedup: 'HYPOTROCHOID_RECORD_SPEEDUP',
   };
-  const parameterNames = ['adapter', 'speed', 'key_after', 'replies'];
+  const parameterNames = ['adapter', 'speed', 'key_after', 'replies', 'record', 'record_step',
+    'record_speedup'];
+  // Given in the link only; the Record toggle stands for `record`.
+  const linkOnly = new Set(['record', 'record_step', 'record_speedup']);
   const defaultAdapter = 'vga';
 
   // The program's line editor keeps a line in a block of 512 bytes, one kept for the line end.
@@ -75,7 +83,10 @@
         if (adapterMenu.options.length > 0) {
           chooseAdapter(value === '' ? defaultAdapter : value);
         }
-      } else {
+      } else if (name === 'record') {
+        // Any value records, as any file name does natively.
+        recordToggle.setAttribute('aria-pressed', String(value !== ''));
+      } else if (!linkOnly.has(name)) {
         form.elements[name].value = value;
       }
     }
@@ -88,7 +99,13 @@
   function chosenSettings() {
     const chosen = {};
     for (const name of parameterNames) {
-      chosen[name] = name in given ? given[name] : form.elements[name].value;
+      if (name in given) {
+        chosen[name] = given[name];
+      } else if (name === 'record') {
+        chosen[name] = recordToggle.getAttribute('aria-pressed') === 'true' ? '1' : '';
+      } else {
+        chosen[name] = linkOnly.has(name) ? '' : form.elements[name].value;
+      }
     }
     if (chosen.adapter === '') {
       chosen.adapter = defaultAdapter;
@@ -101,20 +118,20 @@
     const parameters = new URLSearchParams();
     for (const name of parameterNames) {
       if (chosen[name] !== '' && !(name === 'adapter' && chosen[name] === defaultAdapter)) {
-        parameters.set(name, chosen[name]);
+        parameters.set(name, name === 'record' ? '1' : chosen[name]);
       }
     }
     const query = parameters.toString();
     return query === '' ? location.pathname : '?' + query.replace(/%2C/g, ',');
   }
 
-  // What a saved picture is called: its replies and its adapter, in characters that every file
-  // system takes.
-  function fileName(replies, adapter) {
+  // What a saved picture (`kind` png) or recording (gif) is called: its replies and its adapter,
+  // in characters that every file system takes.
+  function fileName(replies, adapter, kind) {
     const safe = (text) => text.replace(/[^A-Za-z0-9.+-]+/g, '_').replace(/^[._]+/, '')
         .slice(0, 40);
     const parts = ['hypotrochoid', ...replies.map(safe), safe(adapter.toLowerCase())];
-    return parts.filter((part) => part !== '').join('_') + '.png';
+    return parts.filter((part) => part !== '').join('_') + '.' + kind;
   }
 
   // What counts as a key, as on the window: a character (its code, 0 beyond Latin-1), a
@@ -304,6 +321,14 @@
   }).observe(tube);
 
   let current = null;  // the run the page shows
+  // The ended run's recording, to be saved: the GIF file as a Blob, and its name. Only the file
+  // is kept, not the run that made it; the next run lets it go.
+  let recording = null;
+
+  function dropRecording() {
+    recording = null;
+    saveGifButton.hidden = true;
+  }
 
   // One run of the program: the module's instance and what the page keeps for it while it runs.
   class Run {
@@ -437,6 +462,20 @@
       this.paint(pixels, width, height, palette);
     }
 
+    // Whether the run was asked to record, as the program reads it: any value.
+    recorded() {
+      return this.chosen.record !== '';
+    }
+
+    // The finished recording, its bytes copied out of the module's memory; offered once the
+    // program has ended.
+    keepRecording(bytes) {
+      if (!this.live) {
+        return;
+      }
+      this.recordingFile = new Blob([bytes], {type: 'image/gif'});
+    }
+
     showCursor(x, y, width, height, colour) {
       if (!this.live) {
         return;
@@ -478,7 +517,8 @@
       }
       if (!this.plotted) {
         this.plotted = true;
-        setStatus('Plotting: any key, or a tap on the picture, stops it');
+        setStatus('Plotting' + (this.recorded() ? ', recorded' : '') +
+            ': any key, or a tap on the picture, stops it');
       }
       progressLine.textContent = batchesText(batches);
     }
@@ -600,6 +640,13 @@
       }
     }
 
+    // Whether nothing has been given to the run yet: it waits for its first reply, and nothing
+    // is typed.
+    untouched() {
+      return this.typing && this.typedReplies.length === 0 && this.typed.length === 0 &&
+          this.keyHead >= this.keys.length && !this.plotted;
+    }
+
     // The replies the run took: from the link, or as typed.
     takenReplies() {
       return this.typing ? this.typedReplies : this.chosen.replies.split(',');
@@ -612,9 +659,17 @@
       this.showText();
       this.typedLine.textContent = '';
       const how = describeEnd(status, this.text);
+      const file = this.recordingFile;
+      this.recordingFile = null;
       this.release();
       hideCursorCanvas();
-      setStatus(how);
+      if (file) {
+        recording = {file, name: fileName(this.takenReplies(), this.chosen.adapter, 'gif')};
+        saveGifButton.hidden = false;
+        setStatus(how + '; the recording is ready: Save GIF');
+      } else {
+        setStatus(how);
+      }
       if (picture.indices) {
         screenCanvas.setAttribute('aria-label', "The plotter's screen as the program left it, " +
             screenCanvas.width + ' by ' + screenCanvas.height + ' pixels. ' + how);
@@ -658,6 +713,7 @@
       current.abandon();
     }
     delete document.documentElement.dataset.ended;
+    dropRecording();
     const chosen = chosenSettings();
     link.href = linkFor(chosen);
     current = new Run(chosen);
@@ -767,14 +823,39 @@
     const height = screenCanvas.height;
     const pixels = screenContext.getImageData(0, 0, width, height).data;
     const file = await HypotrochoidPng.encode(width, height, pixels);
+    // Named by the replies taken so far: all of them once the program has read them.
+    offer(file, fileName(current.takenReplies(), current.chosen.adapter, 'png'));
+  });
+  saveGifButton.addEventListener('click', (event) => {
+    backToThePicture(event);
+    if (recording) {
+      offer(recording.file, recording.name);
+    }
+  });
+
+  // A file offered as a download, under its name.
+  function offer(file, name) {
     const anchor = document.createElement('a');
     anchor.href = URL.createObjectURL(file);
-    // Named by the replies taken so far: all of them once the program has read them.
-    anchor.download = fileName(current.takenReplies(), current.chosen.adapter);
+    anchor.download = name;
     document.body.append(anchor);
     anchor.click();
     anchor.remove();
     setTimeout(() => URL.revokeObjectURL(anchor.href), 60000);
+  }
+
+  // Record is a setting of the runs started from now on, as the form's fields are; a run still
+  // at its first prompt, with nothing typed, starts afresh at once, so that it is recorded (or
+  // not) from its start as asked.
+  recordToggle.addEventListener('click', (event) => {
+    const on = recordToggle.getAttribute('aria-pressed') !== 'true';
+    recordToggle.setAttribute('aria-pressed', String(on));
+    delete given.record;
+    if (current && current.live && current.untouched()) {
+      history.replaceState(null, '', linkFor(chosenSettings()));
+      start();
+    }
+    backToThePicture(event);
   });
 
   // Served over HTTP, the page keeps itself for offline use; opened from disk it needs nothing.

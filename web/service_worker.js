@@ -5,8 +5,9 @@
 // copy is dropped once the new one has taken over.
 const version = '@HYPOTROCHOID_SITE_VERSION@';
 const kept = 'hypotrochoid-' + version;
-const files = ['index.html', 'page.css', 'page.js', 'png_file.js', 'hypotrochoid.js',
-  'hypotrochoid.wasm', 'manifest.webmanifest', 'icon-32.png', 'icon-192.png', 'icon-512.png'];
+const files = ['index.html', 'page.css', 'page.js', 'png_file.js', 'gifenc.js',
+  'hypotrochoid.js', 'hypotrochoid.wasm', 'manifest.webmanifest', 'icon-32.png', 'icon-192.png',
+  'icon-512.png'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kept)

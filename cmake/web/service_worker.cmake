@@ -5,8 +5,8 @@
 #     -P service_worker.cmake
 
 set(digests "")
-foreach(name IN ITEMS index.html page.css page.js png_file.js hypotrochoid.js hypotrochoid.wasm
-                      manifest.webmanifest icon-32.png icon-192.png icon-512.png)
+foreach(name IN ITEMS index.html page.css page.js png_file.js gifenc.js hypotrochoid.js
+                      hypotrochoid.wasm manifest.webmanifest icon-32.png icon-192.png icon-512.png)
   file(SHA256 "${SITE}/${name}" digest)
   string(APPEND digests "${digest}\n")
 endforeach()

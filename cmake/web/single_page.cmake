@@ -2,8 +2,8 @@
 # among them, built with its WebAssembly inside) written into it, so that it works opened
 # straight from disk, where a browser fetches nothing beside it.
 #
-#   cmake -DPAGE=index.html -DSOURCES=dir -DMODULE=module.js -DFAVICON=icon.png -DOUTPUT=page.html \
-#     -P single_page.cmake
+#   cmake -DPAGE=index.html -DSOURCES=dir -DMODULE=module.js -DGIFENC=gifenc.js -DFAVICON=icon.png \
+#     -DOUTPUT=page.html -P single_page.cmake
 #
 # Opened from disk it is no installable app (a browser keeps no manifest or service worker for a
 # file): the manifest and the touch icon go, and the favicon is written in as a data link.
@@ -24,6 +24,8 @@ foreach(tag IN LISTS scripts)
   string(REGEX REPLACE "<script src=\"([^\"]+)\"></script>" "\\1" name "${tag}")
   if(name STREQUAL "hypotrochoid.js")
     file(READ "${MODULE}" script)
+  elseif(name STREQUAL "gifenc.js")
+    file(READ "${GIFENC}" script)
   else()
     file(READ "${SOURCES}/${name}" script)
   endif()

@@ -146,8 +146,12 @@ int main(int argc, char* argv[]) {
     [[maybe_unused]] const bool written = host::write_all(STDERR_FILENO, error + "\n");
     return 2;
   }
-  // The page keeps its screenshot in the canvas and names it when it saves it.
+  // The page keeps its screenshot in the canvas, and a recording as a file of its own, and names
+  // each when it saves it. A recording is asked for by any value, as natively by any name.
   settings.screenshot = "hypotrochoid.png";
+  if (!settings.recording.empty()) {
+    settings.recording = "hypotrochoid.gif";
+  }
   open_standard_input(replies);
   runtime::start_run(settings, host::open_page_display());
   // As on every host: a run that returns normally ends with 0.

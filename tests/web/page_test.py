@@ -123,6 +123,38 @@ def describe_native_end(status, text):
     return "Ended normally (status 0)" if status == 0 else "Ended with status %d" % status
 
 
+@dataclasses.dataclass
+class Recorded:
+    name: str
+    replies: List[str]
+    adapter: str
+    key_after: Optional[int] = None
+    step: Optional[int] = None     # record_step
+    speedup: Optional[int] = None  # record_speedup
+    saved_as: str = ""
+
+
+# Runs recorded in the page and natively alike: each frame as played must be the same.
+RECORDED = [
+    Recorded("vga", ["12.25", "15"], "vga", 300, saved_as="hypotrochoid_12.25_15_vga.gif"),
+    Recorded("cga, a frame every 7 batches, 4 times faster", ["12.25", "15"], "cga", 200, 7, 4,
+             saved_as="hypotrochoid_12.25_15_cga.gif"),
+    Recorded("ega64 to a fault's report", ["3", "-2"], "ega64",
+             saved_as="hypotrochoid_3_-2_ega64.gif"),
+]
+
+
+def played_frames(data):
+    """A GIF as a browser plays it: each frame drawn over the one before, as an RGB picture,
+    with how long it stands in milliseconds; and whether it loops forever."""
+    from PIL import Image, ImageSequence
+
+    image = Image.open(io.BytesIO(data))
+    frames = [(frame.convert("RGB"), frame.info.get("duration"))
+              for frame in ImageSequence.Iterator(image)]
+    return frames, image.info.get("loop") == 0
+
+
 def png_chunks(data):
     chunks = []
     at = 8
@@ -158,12 +190,13 @@ class PageTest(unittest.TestCase):
     def assert_no_errors(self):
         self.assertEqual(self.browser.errors(), [])
 
-    def save(self, name):
-        """Clicks Save PNG; the file it saves, which must be called `name`."""
+    def save(self, name, button="save"):
+        """Clicks Save PNG (or another button that saves); the file it saves, which must be
+        called `name`."""
         saved_path = os.path.join(self.browser.downloads, name)
         if os.path.exists(saved_path):
             os.remove(saved_path)
-        self.browser.click("save")
+        self.browser.click(button)
         return self.browser.downloaded(name)
 
     def run_from_the_form(self, **fields):
@@ -180,6 +213,7 @@ class PageTest(unittest.TestCase):
         """No picture on the canvas and none to save: the run set no graphics mode."""
         self.assertEqual(self.browser.canvas().getchannel("A").getextrema(), (0, 0))
         self.assertTrue(self.browser.script("return document.getElementById('save').disabled"))
+        self.assertTrue(self.browser.script("return document.getElementById('save-gif').hidden"))
 
     def test_each_run_draws_the_native_picture_and_says_how_it_ended(self):
         for case in CASES:
@@ -322,6 +356,73 @@ class PageTest(unittest.TestCase):
                                  [c for c in native_chunks if c[0] != "IDAT"])
                 self.assert_no_errors()
 
+    def test_a_recorded_run_plays_as_the_native_recording(self):
+        from PIL import ImageChops
+
+        for case in RECORDED:
+            native, native_loops = played_frames(browser_page.native_recording(
+                NATIVE, case.replies, case.adapter, case.key_after, self.folder.name, case.step,
+                case.speedup))
+            self.assertTrue(native_loops)
+            for way in self.urls:
+                with self.subTest(case=case.name, page=way):
+                    self.open(way, adapter=case.adapter, speed="max", key_after=case.key_after,
+                              replies=",".join(case.replies), record=1, record_step=case.step,
+                              record_speedup=case.speedup)
+                    self.browser.wait_for_end()
+                    self.assertTrue(self.browser.status_line().endswith(
+                        "; the recording is ready: Save GIF"), self.browser.status_line())
+                    frames, loops = played_frames(self.save(case.saved_as, "save-gif"))
+                    self.assertTrue(loops)
+                    self.assertEqual([delay for _, delay in frames],
+                                     [delay for _, delay in native])
+                    differing = [n for n, ((shown, _), (expected, _))
+                                 in enumerate(zip(frames, native))
+                                 if shown.size != expected.size or
+                                 ImageChops.difference(shown, expected).getbbox() is not None]
+                    self.assertEqual(differing, [], "frames that differ from the native ones")
+                    self.assert_no_errors()
+
+    def test_the_record_toggle_records_the_runs_it_is_on_for(self):
+        browser = self.browser
+        for way in self.urls:
+            with self.subTest(page=way):
+                self.open(way, speed="max", key_after=40)
+                browser.wait_for(browser.reading_a_line, what="the first prompt")
+                # At its first prompt, with nothing typed, the run starts afresh, recorded.
+                browser.click("record")
+                self.assertEqual(browser.script(
+                    "return document.getElementById('record').getAttribute('aria-pressed')"),
+                    "true")
+                self.assertIn("record=1", browser.script("return location.search"))
+                browser.wait_for(browser.reading_a_line, what="the recorded run's prompt")
+                browser.type_keys("12.25", enter(), "15", enter())
+                self.assertEqual(browser.wait_for_end(), "0")
+                self.assertEqual(browser.status_line(),
+                                 "Ended normally (status 0); the recording is ready: Save GIF")
+                self.assertIn("record=1", browser.script(
+                    "return document.getElementById('link').href"))
+                frames, _ = played_frames(self.save("hypotrochoid_12.25_15_vga.gif",
+                                                    "save-gif"))
+                # The recording ends on the picture as the run left it.
+                self.assertIsNone(picture_difference(frames[-1][0].convert("RGBA"),
+                                                     browser.canvas().convert("RGB")))
+                # Off again: an ended run is left as it is, and the next one is not recorded.
+                browser.click("record")
+                self.assertFalse(browser.script("return document.getElementById('save-gif')"
+                                                ".hidden"))
+                browser.script("delete document.documentElement.dataset.ended")
+                browser.click("run-again")
+                browser.wait_for(browser.reading_a_line, what="the next run's prompt")
+                self.assertTrue(browser.script("return document.getElementById('save-gif')"
+                                               ".hidden"))
+                browser.type_keys("12.25", enter(), "15", enter())
+                self.assertEqual(browser.wait_for_end(), "0")
+                self.assertEqual(browser.status_line(), "Ended normally (status 0)")
+                self.assertTrue(browser.script("return document.getElementById('save-gif')"
+                                               ".hidden"))
+                self.assert_no_errors()
+
     def test_run_again_runs_the_program_afresh(self):
         case = CASES[3]
         _, _, picture = self.native(case)
@@ -391,8 +492,10 @@ class PageTest(unittest.TestCase):
             "window.createHypotrochoid = (module) => {"
             "  runs.push([new WeakRef(module), new WeakRef(module.page)]);"
             "  return create(module); };")
-        # One run ended from the form while the first waits, then runs ended by Run again, the
-        # last also waiting at its prompt.
+        # Each recorded: the first starts afresh for it. One run ended from the form while the
+        # first waits, then runs ended by Run again, the last also waiting at its prompt.
+        browser.click("record")
+        browser.wait_for(browser.reading_a_line, what="the recorded run's prompt")
         self.run_from_the_form(speed="max", key_after="5", replies="12.25,15")
         browser.wait_for_end()
         counted = None
@@ -432,6 +535,10 @@ class PageTest(unittest.TestCase):
             ({"key_after": " 1000"}, {"HYPOTROCHOID_KEY_AFTER": " 1000"}),
             ({"key_after": "-1"}, {"HYPOTROCHOID_KEY_AFTER": "-1"}),
             ({"key_after": "1e3"}, {"HYPOTROCHOID_KEY_AFTER": "1e3"}),
+            ({"record": "1", "record_step": "0"}, {"HYPOTROCHOID_RECORD_STEP": "0"}),
+            ({"record_step": " 5"}, {"HYPOTROCHOID_RECORD_STEP": " 5"}),
+            ({"record": "1", "record_speedup": "1001"}, {"HYPOTROCHOID_RECORD_SPEEDUP": "1001"}),
+            ({"record_speedup": "2x"}, {"HYPOTROCHOID_RECORD_SPEEDUP": "2x"}),
             # The first of repeated parameters counts.
             ({"adapter": ["cga", "bogus"]}, {"HYPOTROCHOID_ADAPTER": "cga"}),
             ({"key_after": ["x", "10"]}, {"HYPOTROCHOID_KEY_AFTER": "x"}),
@@ -516,7 +623,8 @@ class PageTest(unittest.TestCase):
         _, _, picture = self.native(case)
         for way in self.urls:
             with self.subTest(page=way):
-                self.open(way, adapter=case.adapter)
+                # Recorded, so that a recording of the last run must not be left offered either.
+                self.open(way, adapter=case.adapter, record=1)
                 browser.wait_for(browser.reading_a_line, what="the first prompt")
                 # Started from the form while the last run waits at its prompt: no cursor of it.
                 self.run_from_the_form(speed="max", key_after=str(case.key_after),
@@ -557,20 +665,22 @@ class PageTest(unittest.TestCase):
 
     def test_saved_pictures_are_named_by_their_replies_and_adapter(self):
         browser = self.browser
+        # The recording is named as the picture is, but .gif.
         cases = [
-            ({"replies": "12.25,15"}, None, "hypotrochoid_12.25_15_vga.png"),
-            ({"replies": "3.333,30", "adapter": "EGA64"}, None, "hypotrochoid_3.333_30_ega64.png"),
-            ({"replies": "1/2,<3>:x"}, None, "hypotrochoid_1_2_3_x_vga.png"),
-            ({"adapter": "cga"}, ["7.5", "12"], "hypotrochoid_7.5_12_cga.png"),
+            ({"replies": "12.25,15"}, None, "hypotrochoid_12.25_15_vga"),
+            ({"replies": "3.333,30", "adapter": "EGA64"}, None, "hypotrochoid_3.333_30_ega64"),
+            ({"replies": "1/2,<3>:x"}, None, "hypotrochoid_1_2_3_x_vga"),
+            ({"adapter": "cga"}, ["7.5", "12"], "hypotrochoid_7.5_12_cga"),
         ]
         for parameters, typed, name in cases:
             with self.subTest(name=name):
-                self.open("served", speed="max", key_after=5, **parameters)
+                self.open("served", speed="max", key_after=5, record=1, **parameters)
                 if typed:
                     browser.wait_for(browser.reading_a_line, what="the first prompt")
                     browser.type_keys(*typed_keys(typed))
                 browser.wait_for_end()
-                self.assertTrue(self.save(name).startswith(b"\x89PNG"))
+                self.assertTrue(self.save(name + ".png").startswith(b"\x89PNG"))
+                self.assertTrue(self.save(name + ".gif", "save-gif").startswith(b"GIF89a"))
 
     def test_the_status_says_which_reply_is_awaited_and_how_far_the_plot_is(self):
         browser = self.browser
@@ -639,6 +749,8 @@ class PageTest(unittest.TestCase):
             browser.driver.execute_async_script(
                 "const done = arguments[arguments.length - 1];"
                 "navigator.serviceWorker.ready.then(() => done(true));")
+        # Only what the service worker kept may serve the page: not the browser's own cache.
+        browser.driver.execute_cdp_cmd("Network.clearBrowserCache", {})
         for address in ("index.html" + link, link):
             with self.subTest(address=address):
                 browser.open(base + address)
@@ -646,6 +758,11 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(browser.status_line(), case.ends)
                 self.assertIsNone(picture_difference(browser.canvas(), picture))
                 self.assert_no_errors()
+        # The GIF encoder is kept too: a recorded run still offers its file.
+        browser.open(base + "index.html" + link + "&record=1")
+        self.assertEqual(browser.wait_for_end(), "0")
+        self.assertEqual(browser.status_line(), case.ends + "; the recording is ready: Save GIF")
+        self.assert_no_errors()
 
     def test_a_new_build_replaces_the_kept_copy(self):
         # The service worker names what it keeps by the site's files: a file changed, a new name.
@@ -710,33 +827,48 @@ class PageTest(unittest.TestCase):
         self.assert_no_errors()
 
     def test_every_control_is_reached_from_the_keyboard_with_a_visible_focus(self):
+        # Save GIF is there to reach only once a recording is ready.
+        for record in ("", "1"):
+            for way in self.urls:
+                with self.subTest(page=way, record=record):
+                    self.reach_every_control(way, record)
+
+    def reach_every_control(self, way, record):
         from selenium.webdriver.common.keys import Keys
 
         browser = self.browser
-        controls = ["run-again", "save", "adapter", "speed", "key_after", "replies", "Run",
-                    "link"] + ["first reply %d" % n for n in range(6)] + ["console"]
-        for way in self.urls:
-            with self.subTest(page=way):
-                self.open(way, replies="12.25,15", speed="max", key_after=10)
-                browser.wait_for_end()
-                reached = []
-                browser.script("document.getElementById('keys').focus()")
-                for _ in range(len(controls)):
-                    browser.type_keys(Keys.TAB)
-                    reached.append(browser.script(
-                        "const e = document.activeElement;"
-                        "const s = getComputedStyle(e);"
-                        "const name = e.id || e.name || e.textContent.trim();"
-                        "const n = [...document.querySelectorAll('#first-replies a')].indexOf(e);"
-                        "return [n >= 0 ? 'first reply ' + n : name,"
-                        "        s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2];"))
-                self.assertEqual([name for name, _ in reached], controls)
-                self.assertEqual([name for name, ringed in reached if not ringed], [])
-                # Enter on a focused button presses it: Run again from the keyboard.
-                browser.script("document.getElementById('run-again').focus();"
-                               "delete document.documentElement.dataset.ended")
-                browser.type_keys(Keys.ENTER)
-                self.assertEqual(browser.wait_for_end(), "0")
+        controls = (["run-again", "save"] + (["save-gif"] if record else []) +
+                    ["adapter", "speed", "key_after", "replies", "Run", "record", "link"] +
+                    ["first reply %d" % n for n in range(6)] + ["console", "gifenc"])
+        self.open(way, replies="12.25,15", speed="max", key_after=10, record=record)
+        browser.wait_for_end()
+        reached = []
+        browser.script("document.getElementById('keys').focus()")
+        for _ in range(len(controls)):
+            browser.type_keys(Keys.TAB)
+            reached.append(browser.script(
+                "const e = document.activeElement;"
+                "const s = getComputedStyle(e);"
+                "const name = e.id || e.name || e.textContent.trim();"
+                "const n = [...document.querySelectorAll('#first-replies a')].indexOf(e);"
+                "return [n >= 0 ? 'first reply ' + n : name,"
+                "        s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2];"))
+        self.assertEqual([name for name, _ in reached], controls)
+        self.assertEqual([name for name, ringed in reached if not ringed], [])
+        # Space on the focused toggle turns Record over, for the runs to come.
+        browser.script("document.getElementById('record').focus()")
+        browser.type_keys(Keys.SPACE)
+        self.assertEqual(browser.script(
+            "return document.getElementById('record').getAttribute('aria-pressed')"),
+            "false" if record else "true")
+        # Enter on a focused button presses it: Run again from the keyboard, recorded as the
+        # toggle now says.
+        browser.script("document.getElementById('run-again').focus();"
+                       "delete document.documentElement.dataset.ended")
+        browser.type_keys(Keys.ENTER)
+        self.assertEqual(browser.wait_for_end(), "0")
+        self.assertEqual(browser.script("return document.getElementById('save-gif').hidden"),
+                         bool(record))
 
     def test_axe_core_finds_no_violation_in_any_state(self):
         self.assertIsNotNone(AXE_CORE, "HYPOTROCHOID_AXE_CORE: no axe-core to run")
@@ -764,6 +896,13 @@ class PageTest(unittest.TestCase):
                     self.open(way, speed="fast")
                     browser.wait_for_end()
                     with self.subTest(screen=screen, page=way, state="refused"):
+                        self.assertEqual(browser.axe_violations(axe), [])
+                    # Record on, and Save GIF offered.
+                    self.open(way, replies="12.25,15", speed="max", key_after=50, record=1)
+                    browser.wait_for_end()
+                    with self.subTest(screen=screen, page=way, state="recorded"):
+                        self.assertFalse(browser.script(
+                            "return document.getElementById('save-gif').hidden"))
                         self.assertEqual(browser.axe_violations(axe), [])
         finally:
             browser.stop_emulating()
@@ -821,7 +960,7 @@ class PageTest(unittest.TestCase):
             "return s.scrollWidth <= s.clientWidth + 1 && getComputedStyle(s).textOverflow !== "
             "'ellipsis'"))
         self.assertLessEqual(s_bottom, top + 0.5, "the status overlaps the picture")
-        reach = ["run-again", "save", "link"]
+        reach = ["run-again", "record", "save", "link"]
         if controls == "below":
             # The picture as wide as the screen, the controls right under it.
             self.assertLess(abs(tube_width - width), 1.5)
