@@ -13,7 +13,8 @@ import shutil
 import subprocess
 import tempfile
 import threading
-import time
+
+from harness.waiting import wait_until
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
