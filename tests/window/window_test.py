@@ -197,6 +197,16 @@ def fault_report(number, text):
             % (number, text)).encode()
 
 
+def one_case_per_row(name, rows, check_row):
+    """A case NAME_ROW for each (ROW, values) of a table, which runs check_row(program, desktop,
+    directory, *values): the rows run apart, in parallel, and a row that fails hides none."""
+    for row, values in rows:
+        def case(program, desktop, directory, values=values):
+            check_row(program, desktop, directory, *values)
+        case.__doc__ = check_row.__doc__
+        globals()["case_%s_%s" % (name, row)] = case
+
+
 def case_typing_and_key(program, desktop, directory):
     """The replies are typed into the window (echoed, Backspace erases), the plot forms, and a
     key ends it with status 0; the terminal receives nothing, the window closes."""
@@ -225,21 +235,25 @@ def case_typing_and_key(program, desktop, directory):
         check(not run.window_shown(), "the window has closed")
 
 
-def case_keys_that_count(program, desktop, directory):
+def keys_that_count(program, desktop, directory, key):
     """Modifiers alone and Alt+Enter do not end the plot; a letter, a function key, an arrow
     key and an editing key each do."""
-    for key in ("a", "F5", "Left", "Home"):
-        with Run(program, desktop, directory) as run:
-            run.reply("3", "2")
+    with Run(program, desktop, directory) as run:
+        run.reply("3", "2")
+        run.plot_is_forming()
+        if key == "a":
+            run.desktop.keys("Shift_L", "Control_L", "Alt_L", "Super_L", "alt+Return")
+            time.sleep(0.4)
+            check(run.program.running(), "a modifier alone or Alt+Enter ended the plot")
             run.plot_is_forming()
-            if key == "a":
-                run.desktop.keys("Shift_L", "Control_L", "Alt_L", "Super_L", "alt+Return")
-                time.sleep(0.4)
-                check(run.program.running(), "a modifier alone or Alt+Enter ended the plot")
-                run.plot_is_forming()
-                run.desktop.keys("alt+Return")
-            run.desktop.keys(key)
-            check(run.program.wait() == 0, key + " ends the plot with status 0")
+            run.desktop.keys("alt+Return")
+        run.desktop.keys(key)
+        check(run.program.wait() == 0, key + " ends the plot with status 0")
+
+
+one_case_per_row("keys_that_count", [("letter_and_modifiers", ("a",)), ("function_key", ("F5",)),
+                                      ("arrow_key", ("Left",)), ("editing_key", ("Home",))],
+                 keys_that_count)
 
 
 # window size -> the picture's frame in it (x, y, width, height): a whole multiple of 640 x 480
@@ -279,16 +293,6 @@ def case_resizing(program, desktop, directory):
         status = run.program.wait()
         check(status == 129, "a key then ends the held fault (status %d): %r"
               % (status, run.program.read_output()))
-
-
-def one_case_per_row(name, rows, check_row):
-    """A case NAME_ROW for each (ROW, values) of a table, which runs check_row(program, desktop,
-    directory, *values): the rows run apart, in parallel, and a row that fails hides none."""
-    for row, values in rows:
-        def case(program, desktop, directory, values=values):
-            check_row(program, desktop, directory, *values)
-        case.__doc__ = check_row.__doc__
-        globals()["case_%s_%s" % (name, row)] = case
 
 
 # window size -> the picture's frame in it
@@ -494,45 +498,50 @@ def ended_soon_after_loss(run, label):
     return run.program.wait()
 
 
-def case_losing_window(program, desktop, directory):
+def losing_window(program, desktop, directory, label, lose):
     """A window lost from under the program (its X server gone, its client killed, the window
     destroyed by another client) is a closed window: while plotting or typing, a break (130)
     within a second, the plot saved, no library's message; while a fault is held, the end of the
     hold, with the fault's status and its report left."""
-    for label, lose in LOSSES:
-        with VirtualDesktop() as own_desktop:
-            with Run(program, own_desktop, directory) as run:
-                run.reply("3", "2")
-                run.plot_is_forming()
-                prompts = os.stat(run.screenshot).st_mtime_ns
-                lose(own_desktop, run.window)
-                status = ended_soon_after_loss(run, label + " while plotting")
-                check(status == 130, "%s while plotting: status %d, not 130" % (label, status))
-                check(run.program.read_output() == b"", "%s while plotting: said %r"
-                      % (label, run.program.read_output()))
-                check(os.stat(run.screenshot).st_mtime_ns != prompts,
-                      label + ": the plot was not saved")
-                rows, columns = lit_lines(read_png(run.screenshot))
-                check(rows and columns, label + ": the saved picture has no axes")
-        with VirtualDesktop() as own_desktop:
-            with Run(program, own_desktop, directory) as run:
-                run.desktop.type_text("3")  # at the prompt
-                time.sleep(0.3)
-                lose(own_desktop, run.window)
-                status = ended_soon_after_loss(run, label + " at the prompt")
-                check(status == 130, "%s at the prompt: status %d, not 130" % (label, status))
-                check(run.program.read_output() == b"", "%s at the prompt: said %r"
-                      % (label, run.program.read_output()))
-        with VirtualDesktop() as own_desktop:
-            with Run(program, own_desktop, directory) as run:
-                run.reply("3", "1e19")
-                run.expect_window_shows(run.last_screenshot())
-                lose(own_desktop, run.window)
-                status = ended_soon_after_loss(run, label + " while holding")
-                check(status == 129, "%s while holding: status %d, not the fault's"
-                      % (label, status))
-                check(run.program.read_output() == fault_report(1, "invalid"),
-                      "%s while holding: %r" % (label, run.program.read_output()))
+    with VirtualDesktop() as own_desktop:
+        with Run(program, own_desktop, directory) as run:
+            run.reply("3", "2")
+            run.plot_is_forming()
+            prompts = os.stat(run.screenshot).st_mtime_ns
+            lose(own_desktop, run.window)
+            status = ended_soon_after_loss(run, label + " while plotting")
+            check(status == 130, "%s while plotting: status %d, not 130" % (label, status))
+            check(run.program.read_output() == b"", "%s while plotting: said %r"
+                  % (label, run.program.read_output()))
+            check(os.stat(run.screenshot).st_mtime_ns != prompts,
+                  label + ": the plot was not saved")
+            rows, columns = lit_lines(read_png(run.screenshot))
+            check(rows and columns, label + ": the saved picture has no axes")
+    with VirtualDesktop() as own_desktop:
+        with Run(program, own_desktop, directory) as run:
+            run.desktop.type_text("3")  # at the prompt
+            time.sleep(0.3)
+            lose(own_desktop, run.window)
+            status = ended_soon_after_loss(run, label + " at the prompt")
+            check(status == 130, "%s at the prompt: status %d, not 130" % (label, status))
+            check(run.program.read_output() == b"", "%s at the prompt: said %r"
+                  % (label, run.program.read_output()))
+    with VirtualDesktop() as own_desktop:
+        with Run(program, own_desktop, directory) as run:
+            run.reply("3", "1e19")
+            run.expect_window_shows(run.last_screenshot())
+            lose(own_desktop, run.window)
+            status = ended_soon_after_loss(run, label + " while holding")
+            check(status == 129, "%s while holding: status %d, not the fault's"
+                  % (label, status))
+            check(run.program.read_output() == fault_report(1, "invalid"),
+                  "%s while holding: %r" % (label, run.program.read_output()))
+
+
+one_case_per_row("losing_window",
+                 [(name, loss) for name, loss in zip(
+                     ("server_ends", "client_killed", "window_destroyed"), LOSSES)],
+                 losing_window)
 
 
 # Address space limits (kB, as `ulimit -v` takes them) of a small machine or a container.
@@ -618,39 +627,43 @@ def lit_lines(image, frame=None):
     return rows, columns
 
 
-def case_shrinking(program, desktop, directory):
+def shrinking(program, desktop, directory, adapter, renderer, sizes):
     """In a window smaller than the screen every lit pixel stays: the one-pixel axes are whole
     lines of the window, and each window pixel shows the most lit screen pixel it stands for,
     whether the processor draws the picture or a renderer stretches it."""
-    for adapter, renderer, sizes in SHRINKS:
-        settings = {"HYPOTROCHOID_ADAPTER": adapter}
-        if renderer:
-            settings["SDL_RENDER_DRIVER"] = renderer
-        with Run(program, desktop, directory, settings) as run:
-            run.reply("3", "1e19")  # a fault: the picture, axes and report, stands still
-            screen = run.last_screenshot()
-            screen_rows, screen_columns = lit_lines(screen)
-            check(screen_rows and screen_columns, "the screen shows no axes")
-            run.desktop.tool("xdotool", "windowmove", str(run.window), "0", "0")
-            for size, frame in sizes:
-                label = "%s %s %dx%d" % ((adapter, renderer or "default renderer") + size)
-                run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window),
-                                 *map(str, size))
-                run.expect_letterboxed(screen, size, frame, label)
-                seen = run.capture()
-                rows, columns = lit_lines(seen, frame)
-                screen_width, screen_height, _ = MODES[adapter]
-                for y in screen_rows:
-                    first, _ = destinations_showing(y, y, screen_height, frame[3])
-                    check(first in rows, "%s: the axis at screen row %d is gone" % (label, y))
-                for x in screen_columns:
-                    first, _ = destinations_showing(x, x, screen_width, frame[2])
-                    check(first in columns, "%s: the axis at screen column %d is gone"
-                          % (label, x))
-            run.desktop.keys("space")
-            status = run.program.wait()
-            check(status == 129, "a key then ends the held fault (status %d): %r"
-                  % (status, run.program.read_output()))
+    settings = {"HYPOTROCHOID_ADAPTER": adapter}
+    if renderer:
+        settings["SDL_RENDER_DRIVER"] = renderer
+    with Run(program, desktop, directory, settings) as run:
+        run.reply("3", "1e19")  # a fault: the picture, axes and report, stands still
+        screen = run.last_screenshot()
+        screen_rows, screen_columns = lit_lines(screen)
+        check(screen_rows and screen_columns, "the screen shows no axes")
+        run.desktop.tool("xdotool", "windowmove", str(run.window), "0", "0")
+        for size, frame in sizes:
+            label = "%s %s %dx%d" % ((adapter, renderer or "default renderer") + size)
+            run.desktop.tool("xdotool", "windowsize", "--sync", str(run.window),
+                             *map(str, size))
+            run.expect_letterboxed(screen, size, frame, label)
+            seen = run.capture()
+            rows, columns = lit_lines(seen, frame)
+            screen_width, screen_height, _ = MODES[adapter]
+            for y in screen_rows:
+                first, _ = destinations_showing(y, y, screen_height, frame[3])
+                check(first in rows, "%s: the axis at screen row %d is gone" % (label, y))
+            for x in screen_columns:
+                first, _ = destinations_showing(x, x, screen_width, frame[2])
+                check(first in columns, "%s: the axis at screen column %d is gone"
+                      % (label, x))
+        run.desktop.keys("space")
+        status = run.program.wait()
+        check(status == 129, "a key then ends the held fault (status %d): %r"
+              % (status, run.program.read_output()))
+
+
+one_case_per_row("shrinking", [("%s_%s" % (adapter, renderer or "default_renderer"),
+                                (adapter, renderer, sizes))
+                               for adapter, renderer, sizes in SHRINKS], shrinking)
 
 
 def case_typing_cursor(program, desktop, directory):
@@ -779,41 +792,43 @@ def text_only(image, boxes):
     return picture
 
 
-def case_menu_launch(program, desktop, directory):
+def menu_launch(program, desktop, directory, streams):
     """Started from a menu, with no terminal and the streams on /dev/null or closed: the
     prompts show in the window before each reply, the replies are typed into it, the curve
     forms, and a key ends the run with status 0."""
-    for streams in ("devnull", "closed"):
-        with MenuRun(program, desktop, directory, streams) as run:
-            first_prompt = cell_box("vga", FIRST_FRAME, 0, 0, PROMPT_COLUMNS)
-            first_line = cell_box("vga", FIRST_FRAME, 0, 0, PROMPT_COLUMNS + 1)  # and the reply
-            second_prompt = cell_box("vga", FIRST_FRAME, 2, 0, PROMPT_COLUMNS)
-            first_cursor = cursor_box("vga", FIRST_FRAME, 0, PROMPT_COLUMNS)
-            second_cursor = cursor_box("vga", FIRST_FRAME, 2, PROMPT_COLUMNS)
-            asked = run.steady_capture(ignoring=first_cursor)
-            run.reply("3")
-            asked_again = run.steady_capture(ignoring=second_cursor)
-            run.desktop.type_text("2")
-            cursor = cursor_box("vga", FIRST_FRAME, 2, PROMPT_COLUMNS + 1)
-            run.expect_cursor(cursor)
-            typed = run.steady_capture(ignoring=cursor)
-            run.desktop.keys("Return")
-            run.screenshot_written()
-            expected = read_png(run.screenshot).as_monitor_shows(*FIRST_WINDOW)
-            check(typed.with_region_of(expected, cursor) == expected,
-                  "%s: the typed replies in the window are not the screen's" % streams)
-            # Each prompt was there, alone, before its reply was typed.
-            first_alone = text_only(expected, [first_prompt])
-            check(asked.with_region_of(first_alone, first_cursor) == first_alone,
-                  "%s: the first prompt was not shown before its reply" % streams)
-            second_alone = text_only(expected, [first_line, second_prompt])
-            check(asked_again.with_region_of(second_alone, second_cursor) == second_alone,
-                  "%s: the second prompt was not shown before its reply" % streams)
-            run.plot_is_forming()
-            check(len(run.capture().colours()) > 2, "%s: no curve in colour" % streams)
-            run.desktop.keys("x")
-            check(run.program.wait() == 0, "%s: a key ends the plot with status 0" % streams)
-            check(len(read_png(run.screenshot).colours()) > 2, "%s: no curve" % streams)
+    with MenuRun(program, desktop, directory, streams) as run:
+        first_prompt = cell_box("vga", FIRST_FRAME, 0, 0, PROMPT_COLUMNS)
+        first_line = cell_box("vga", FIRST_FRAME, 0, 0, PROMPT_COLUMNS + 1)  # and the reply
+        second_prompt = cell_box("vga", FIRST_FRAME, 2, 0, PROMPT_COLUMNS)
+        first_cursor = cursor_box("vga", FIRST_FRAME, 0, PROMPT_COLUMNS)
+        second_cursor = cursor_box("vga", FIRST_FRAME, 2, PROMPT_COLUMNS)
+        asked = run.steady_capture(ignoring=first_cursor)
+        run.reply("3")
+        asked_again = run.steady_capture(ignoring=second_cursor)
+        run.desktop.type_text("2")
+        cursor = cursor_box("vga", FIRST_FRAME, 2, PROMPT_COLUMNS + 1)
+        run.expect_cursor(cursor)
+        typed = run.steady_capture(ignoring=cursor)
+        run.desktop.keys("Return")
+        run.screenshot_written()
+        expected = read_png(run.screenshot).as_monitor_shows(*FIRST_WINDOW)
+        check(typed.with_region_of(expected, cursor) == expected,
+              "%s: the typed replies in the window are not the screen's" % streams)
+        # Each prompt was there, alone, before its reply was typed.
+        first_alone = text_only(expected, [first_prompt])
+        check(asked.with_region_of(first_alone, first_cursor) == first_alone,
+              "%s: the first prompt was not shown before its reply" % streams)
+        second_alone = text_only(expected, [first_line, second_prompt])
+        check(asked_again.with_region_of(second_alone, second_cursor) == second_alone,
+              "%s: the second prompt was not shown before its reply" % streams)
+        run.plot_is_forming()
+        check(len(run.capture().colours()) > 2, "%s: no curve in colour" % streams)
+        run.desktop.keys("x")
+        check(run.program.wait() == 0, "%s: a key ends the plot with status 0" % streams)
+        check(len(read_png(run.screenshot).colours()) > 2, "%s: no curve" % streams)
+
+
+one_case_per_row("menu_launch", [("devnull", ("devnull",)), ("closed", ("closed",))], menu_launch)
 
 
 def case_piped_replies_key(program, desktop, directory):
