@@ -44,7 +44,7 @@ set(HYPOTROCHOID_SITE "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the page's st
 # The page's GIF encoder for its recordings: npm's gifenc (scripts/build-web installs it), as a
 # script of the site's own.
 set(HYPOTROCHOID_GIFENC "" CACHE PATH "npm's gifenc package (its node_modules/gifenc folder)")
-if(NOT HYPOTROCHOID_GIFENC OR NOT EXISTS "${HYPOTROCHOID_GIFENC}/dist/gifenc.js")
+if(NOT HYPOTROCHOID_GIFENC OR NOT EXISTS "${HYPOTROCHOID_GIFENC}/dist/gifenc.esm.js")
   message(FATAL_ERROR "HYPOTROCHOID_GIFENC: no gifenc in '${HYPOTROCHOID_GIFENC}' "
                       "(scripts/build-web installs it)")
 endif()
@@ -54,7 +54,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DPACKAGE=${HYPOTROCHOID_GIFENC}
           -DOUTPUT=${HYPOTROCHOID_SITE}/gifenc.js
           -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web/gifenc.cmake
-  DEPENDS "${HYPOTROCHOID_GIFENC}/dist/gifenc.js" "${HYPOTROCHOID_GIFENC}/package.json"
+  DEPENDS "${HYPOTROCHOID_GIFENC}/dist/gifenc.esm.js" "${HYPOTROCHOID_GIFENC}/package.json"
           ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web/gifenc.cmake
   COMMENT "Making the page's GIF encoder"
   VERBATIM)
