@@ -92,21 +92,7 @@ class PseudoTerminal {
   }
 
   // Whatever has arrived, without waiting.
-  std::string written_now() const {
-    std::string text;
-    for (;;) {
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 0) <= 0) {
-        return text;
-      }
-      char block[256];
-      const ssize_t got = read(master_, block, sizeof block);
-      if (got <= 0) {
-        return text;
-      }
-      text.append(block, static_cast<std::size_t>(got));
-    }
-  }
+  std::string written_now() const { return written_settled(0); }
 
  private:
   int master_ = -1;

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/services/fpu/soft/specialisation/nan_rule.h"
+#include "platform/services/fpu/soft/x87_rules/nan_rule.h"
 
 namespace fpu::soft {
 

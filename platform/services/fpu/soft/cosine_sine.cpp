@@ -5,7 +5,7 @@
 #include "platform/services/fpu/contract.h"
 #include "platform/services/fpu/soft/cosine_sine/evaluations.h"
 #include "platform/services/fpu/soft/model.h"
-#include "platform/services/fpu/soft/specialisation/nan_rule.h"
+#include "platform/services/fpu/soft/x87_rules/nan_rule.h"
 
 namespace fpu::soft {
 namespace {

@@ -8,7 +8,7 @@
 // (status.h), the wide integers (wide_integer.h), rounding and packing (round_and_pack.*), the
 // arithmetic (arithmetic.*), the stores and conversions (stores.*), cosine and sine
 // (cosine_sine.cpp, and its reduction, series and constants in cosine_sine/), and what is the
-// x87's own, its NaN rule (specialisation/). The paths the plot takes through a dot are inline;
+// x87's own, its NaN rule (x87_rules/). The paths the plot takes through a dot are inline;
 // the rest is out of line.
 #pragma once
 

@@ -3,7 +3,7 @@
 #include <bit>
 #include <limits>
 
-#include "platform/services/fpu/soft/specialisation/nan_rule.h"
+#include "platform/services/fpu/soft/x87_rules/nan_rule.h"
 #include "platform/services/fpu/soft/wide_integer.h"
 
 namespace fpu::soft {

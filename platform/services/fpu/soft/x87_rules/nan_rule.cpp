@@ -1,4 +1,4 @@
-#include "platform/services/fpu/soft/specialisation/nan_rule.h"
+#include "platform/services/fpu/soft/x87_rules/nan_rule.h"
 
 namespace fpu::soft {
 namespace {
