@@ -3,6 +3,7 @@
 // once a frame while the plot runs flat out, and while it waits for a key.
 #include "platform/displays/web/page_display.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/displays/web/page_script.h"
@@ -15,6 +16,11 @@ constexpr double frame_milliseconds = 1000.0 / 60;
 // How often the page's status hears how far the plot is: often enough to follow, rarely enough
 // to cost the plot nothing.
 constexpr double progress_milliseconds = 250;
+// Reading the page's clock costs about a tenth of a batch's arithmetic, so flat out it is read
+// only every so many key tests: as many as keep the reads a fraction of a millisecond apart.
+constexpr double closest_clock_reads = 0.25;
+constexpr double furthest_clock_reads = 1;
+constexpr int most_tests_between_clock_reads = 256;
 
 class PageDisplay final : public Display {
  public:
@@ -35,8 +41,15 @@ class PageDisplay final : public Display {
     hide_cursor();
     if (!page_script::paused_since_asked()) {
       ++key_tests_;
+    } else {
+      tests_between_clock_reads_ = 1;  // paced: each test may be the one that is due
+      tests_until_clock_read_ = 1;
+    }
+    if (--tests_until_clock_read_ > 0 && key_tests_ != 2) {
+      return;
     }
     const double now = page_script::now();
+    space_clock_reads(now);
     if (key_tests_ == 2 || now - last_progress_ >= progress_milliseconds) {
       page_script::plotting(batches());
       last_progress_ = now;
@@ -84,6 +97,20 @@ class PageDisplay final : public Display {
   }
 
  private:
+  // Doubled while reads come closer than the closest, halved when they are further than the
+  // furthest apart.
+  void space_clock_reads(double now) {
+    const double since = now - last_clock_read_;
+    last_clock_read_ = now;
+    if (since < closest_clock_reads) {
+      tests_between_clock_reads_ =
+          std::min(2 * tests_between_clock_reads_, most_tests_between_clock_reads);
+    } else if (since > furthest_clock_reads) {
+      tests_between_clock_reads_ = std::max(tests_between_clock_reads_ / 2, 1);
+    }
+    tests_until_clock_read_ = tests_between_clock_reads_;
+  }
+
   void paint(const Screen& screen) {
     page_script::paint(screen);
     painted_changes_ = screen.changes();
@@ -116,6 +143,9 @@ class PageDisplay final : public Display {
 
   std::uint64_t key_tests_ = 0;
   double last_progress_ = 0;
+  double last_clock_read_ = 0;
+  int tests_between_clock_reads_ = 1;
+  int tests_until_clock_read_ = 1;
 };
 
 }  // namespace
