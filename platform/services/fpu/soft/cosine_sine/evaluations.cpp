@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "platform/services/fpu/soft/cosine_sine/constants.h"
 #include "platform/services/fpu/soft/cosine_sine/reduction.h"
 #include "platform/services/fpu/soft/cosine_sine/series.h"
 #include "platform/services/fpu/soft/cosine_sine/short_width.h"

@@ -54,9 +54,8 @@ constexpr std::uint64_t cosine_tail(std::uint64_t square_72) {
 }
 
 struct OfD {
-  Uint128 sine;         // sin(d)
-  Uint128 deficit;      // 1 - cos(d)
-  Uint128 deficit_136;  // the same in units of 2^-136
+  Uint128 sine;     // sin(d)
+  Uint128 deficit;  // 1 - cos(d)
 };
 
 // d below 2^-4.
@@ -69,7 +68,7 @@ constexpr OfD of_d(Uint128 d) {
   const Uint128 sine_deficit_136 = multiply_fractions_96(square_136, sine_factor);
   const Uint128 sine = d - (multiply_fractions_96(d_132, sine_deficit_136) >> 12);
   const Uint128 deficit_136 = (square_136 >> 1) - (Uint128{cosine_tail(square_72)} << 52);
-  return OfD{sine, deficit_136 >> 8, deficit_136};
+  return OfD{sine, deficit_136 >> 8};
 }
 
 struct Turned {
@@ -81,9 +80,9 @@ struct Turned {
 // takes four: with D = 1 - cos(d), sin(c + d) = s + k (D + sin d) - D (k + s - 1) - D and
 // cos(c + d) = k - s (sin d - D) - D (k + s - 1) - D, each sum modulo 2^128 (so modulo 1).
 constexpr Turned turned(Uint128 s, Uint128 k, const OfD& of_d) {
-  const Uint128 both = multiply_fractions_96(of_d.deficit_136, k + s) >> 8;
-  const Uint128 by_cosine = multiply_fractions_96(k, (of_d.deficit + of_d.sine) << 3) >> 3;
-  const Uint128 by_sine = multiply_fractions_96(s, (of_d.sine - of_d.deficit) << 4) >> 4;
+  const Uint128 both = multiply_fractions_96(of_d.deficit, k + s);
+  const Uint128 by_cosine = multiply_fractions_96(k, of_d.deficit + of_d.sine);
+  const Uint128 by_sine = multiply_fractions_96(s, of_d.sine - of_d.deficit);
   return Turned{s + by_cosine - both - of_d.deficit, k - by_sine - both - of_d.deficit};
 }
 
@@ -163,20 +162,15 @@ constexpr Uint128 sine_without_point =
 constexpr Uint128 cosine_without_point = deficit_error + reduction_error;
 // Where j > 0 the sine, s + k (D + sin d) - D (k + s - 1) - D, is above sin(1/16) > 2^-4.01, so
 // that fixed errors count at most 2^4.01 < 32 times: the table's (s's, and k's times below 2^-3.9
-// and 2^-9), the products' (at 2^-131 and 2^-136), the shifts', the remainder's and sin(d)'s. D's
-// error counts s times in all, within 1/512 of the sine's size; sin(d)'s proportional one k d
-// times, within 1/512 of it too.
-constexpr Uint128 sine_at_point = ((2 * table_error + (product_error >> 3) + (product_error >> 8) +
-                                    5 + reduction_error + sine_fixed_error)
-                                   << 5) +
-                                  deficit_error + (deficit_error >> 9) + sine_relative_error +
-                                  (sine_relative_error >> 9);
-// The cosine, k - s (sin d - D) - D (k + s - 1) - D, above 1/2: the table's, the products' (at
-// 2^-132 and 2^-136), the shifts', the remainder's, sin(d)'s s times (its proportional part below
-// d < 2^-4 of it) and D's k times.
-constexpr Uint128 cosine_at_point = 2 * table_error + (product_error >> 4) + (product_error >> 8) +
-                                    5 + reduction_error + sine_fixed_error +
-                                    (sine_relative_error >> 4) + deficit_error;
+// and 2^-9), the products', the remainder's and sin(d)'s. D's error counts s times in all, within
+// 1/512 of the sine's size; sin(d)'s proportional one k d times, within 1/512 of it too.
+constexpr Uint128 sine_at_point =
+    ((2 * table_error + 2 * product_error + 2 + reduction_error + sine_fixed_error) << 5) +
+    deficit_error + (deficit_error >> 9) + sine_relative_error + (sine_relative_error >> 9);
+// The cosine, k - s (sin d - D) - D (k + s - 1) - D, above 1/2: the table's, the products', the
+// remainder's, sin(d)'s s times (its proportional part below d < 2^-4 of it) and D's k times.
+constexpr Uint128 cosine_at_point = 2 * table_error + 2 * product_error + 2 + reduction_error +
+                                    sine_fixed_error + (sine_relative_error >> 4) + deficit_error;
 
 constexpr Uint128 largest_of(Uint128 a, Uint128 b) {
   return a > b ? a : b;
