@@ -1,6 +1,8 @@
 // The short-width cosine and sine against the full width, bit for bit: wherever the short one
 // gives a result it must be the full one's, and it must give one for all but a sliver of the
-// angles the plot meets, or the model gains nothing by trying it first.
+// angles the plot meets, or the model gains nothing by trying it first. And the steps its
+// vouching rests on against MPFR: the table, the tails of its series, and every evaluation it
+// would vouch for, within the bound the error analysis gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "platform/services/fpu/soft/cosine_sine/evaluations.h"
-#include "platform/services/fpu/soft/cosine_sine/series.h"
 #include "platform/services/fpu/soft/cosine_sine/short_width.h"
 #include "platform/services/fpu/soft/cosine_sine/table.h"
 #include "tests/fpu/mpfr_referee.h"
@@ -185,45 +186,6 @@ TEST(CosineSineShortWidth, DeclinesTinyAnglesAndZero) {
   EXPECT_FALSE(fpu::soft::cosine_sine_short_width(Extended{}));
   EXPECT_FALSE(fpu::soft::cosine_sine_short_width(-Extended{}));
   EXPECT_TRUE(fpu::soft::cosine_sine_short_width(Extended{0.5}));
-}
-
-}  // namespace
-
-namespace {
-
-using fpu::soft::Uint128;
-using fpu::soft::Width;
-namespace series = fpu::soft::cosine_sine_series;
-
-Uint128 distance(Uint128 a, Uint128 b) {
-  return a > b ? a - b : b - a;
-}
-
-// The bound the short width's vouching rests on, over squares from zero to that of pi/4: any
-// step of the series whose short product were further from the full one than the error
-// analysis allows would show here long before a result rounded the other way.
-TEST(CosineSineShortWidth, SeriesStayWithinTheirBoundOfTheFullWidth) {
-  // (pi/4)² as a fraction of 2^128, rounded up.
-  const Uint128 largest = fpu::soft::from_halves(0x9DE9'E64D'F22E'F2D2, 0x56E2'6CD9'808C'1AC8);
-  std::mt19937_64 engine(0x5407'0005);
-  std::vector<Uint128> squares = {
-      0, 1, largest, largest - 1, largest / 2, Uint128{1} << 64, ~Uint128{0} >> 40};
-  for (int n = 0; n < 1'000'000; ++n) {
-    const Uint128 bits = fpu::soft::from_halves(engine(), engine());
-    // Uniform in [0, largest], and log-uniform below it.
-    squares.push_back(bits % (largest + 1));
-    squares.push_back((bits % (largest + 1)) >> (engine() % 128));
-  }
-  Uint128 largest_seen = 0;
-  for (const Uint128 square : squares) {
-    const series::Deficits full = series::series<Width::full>(square);
-    const series::Deficits short_width = series::series<Width::short_of_full>(square);
-    largest_seen = std::max({largest_seen, distance(full.sine, short_width.sine),
-                             distance(full.cosine, short_width.cosine)});
-  }
-  EXPECT_LT(largest_seen, series::short_width_difference);
-  // And not so far below it that the bound is the analysis of some other evaluation.
-  EXPECT_GT(largest_seen, series::short_width_difference >> 8);
 }
 
 }  // namespace

@@ -106,14 +106,14 @@ Model::CosineSine cosine_sine_full_width(Extended angle) {
   if (angle.significand() == 0) {
     return Model::CosineSine{Extended{1}, angle};
   }
-  const Reduction reduction = reduction_of<Width::full>(angle);
+  const Reduction reduction = reduction_of(angle);
   const Scaled& r = reduction.reduced.remainder;
   Uint128 square = 0;  // r² as a fraction of 2^128
   if (r.significand != 0 && reduction.square_shift < 128) {
     square =
         shift_right(multiply_exactly(r.significand, r.significand).high, reduction.square_shift);
   }
-  const Deficits deficits = series<Width::full>(square);
+  const Deficits deficits = series(square);
   const Scaled sine_of_r = r.significand == 0 ? r : multiply(r, one_minus(deficits.sine));
   return placed(reduction.reduced.quadrant, sine_of_r, one_minus(deficits.cosine),
                 angle.negative());
