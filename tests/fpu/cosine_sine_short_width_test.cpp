@@ -216,6 +216,44 @@ double distance_in_units(Uint128 fraction, int scale, mpfr_srcptr exact, int uni
   return mpfr_get_d(difference.get(), MPFR_RNDU);
 }
 
+// The two products the short width adds, against GMP's exact ones: the 96-bit product of
+// fractions below the top half of the exact one by less than it allows, with its low 32 bits 0;
+// the top word by a small factor below the exact a b / 2^64 by less than 2.
+TEST(CosineSineShortWidthProducts, StayWithinTheirBoundsBelowTheExactOnes) {
+  std::mt19937_64 engine(0x5407'000A);
+  const Uint128 all_ones = ~Uint128{0};
+  std::vector<std::pair<Uint128, Uint128>> pairs = {
+      {all_ones, all_ones}, {all_ones, 1}, {Uint128{1} << 127, Uint128{1} << 127}};
+  for (int n = 0; n < 100'000; ++n) {
+    pairs.emplace_back(fpu::soft::from_halves(engine(), engine()),
+                       fpu::soft::from_halves(engine(), engine()) >> (engine() % 16));
+  }
+  const Uint128 allowed = (Uint128{1} << 34) + 3 * (Uint128{1} << 32) + 4;
+  Number exact(precision);
+  Number factor(precision);
+  for (const auto& [a, b] : pairs) {
+    set_fraction(exact.get(), a, 0);
+    set_fraction(factor.get(), b, 128);
+    mpfr_mul(exact.get(), exact.get(), factor.get(), MPFR_RNDN);  // exact at this precision
+    const Uint128 short_product = fpu::soft::multiply_fractions_96(a, b);
+    Number difference(precision);
+    set_fraction(difference.get(), short_product, 0);
+    mpfr_sub(difference.get(), exact.get(), difference.get(), MPFR_RNDN);
+    EXPECT_GE(mpfr_sgn(difference.get()), 0);
+    EXPECT_LT(mpfr_get_d(difference.get(), MPFR_RNDU), static_cast<double>(allowed));
+    EXPECT_EQ(fpu::soft::low_half(short_product) & 0xFFFF'FFFF, 0u);
+  }
+  for (int n = 0; n < 100'000; ++n) {
+    const std::uint64_t a = n == 0 ? ~std::uint64_t{0} : engine();
+    const std::uint64_t small = n == 0 ? 0xFFFF'FFFF : engine() >> (32 + engine() % 32);
+    const Uint128 whole = Uint128{a} * small;
+    const std::uint64_t top = fpu::soft::multiply_high_by_small(a, small);
+    // 2^64 top <= a b < 2^64 (top + 2)
+    EXPECT_LE(Uint128{top} << 64, whole);
+    EXPECT_LT(whole, (Uint128{top} + 2) << 64);
+  }
+}
+
 // Each entry is the sine or cosine of j/16 rounded to nearest at 2^-96, so within the half unit
 // the error analysis takes.
 TEST(CosineSineShortWidthTable, HoldsTheSineAndCosineOfSixteenthsRoundedTo96Bits) {

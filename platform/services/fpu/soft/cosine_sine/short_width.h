@@ -95,7 +95,7 @@ struct Evaluation {
   Turned of_r;        // the sine of |r| and the cosine of r
 };
 
-// |angle| = significand 2^(exponent - 63), from 2^-13 to 2^31.
+// |angle| = significand 2^(exponent - 63), the significand's top bit set, from 2^-13 to 2^31.
 constexpr Evaluation evaluate(std::uint64_t significand, int exponent) {
   using cosine_sine_constants::half_pi;
   using cosine_sine_constants::two_over_pi;
@@ -126,8 +126,10 @@ constexpr Evaluation evaluate(std::uint64_t significand, int exponent) {
 // bound here is "less than"), in units of 2^-128, then in units of their significands' last
 // place at 128 bits, where the vouching compares them.
 //
-// The remainder: pi/2 to half a unit of 2^-127, times k below 2^31. Sine and cosine move by no
-// more than r does. The table: its entries to half of 2^-96.
+// The sums modulo 2^128 are those of values within (0, 1) and far from its ends, and every word
+// shifted up fits. The remainder: pi/2 to half a unit of 2^-127, times k below 2^31; sine and
+// cosine move by no more than r does, whichever side of a point it lies. The table: its entries
+// to half of 2^-96.
 constexpr Uint128 reduction_error = Uint128{1} << 31;
 constexpr Uint128 table_error = Uint128{1} << 31;
 constexpr Uint128 product_error = (Uint128{1} << 34) + 3 * (Uint128{1} << 32) + 4;
@@ -136,9 +138,9 @@ constexpr Uint128 product_error = (Uint128{1} << 34) + 3 * (Uint128{1} << 32) + 
 // units of 2^-78 and 2^-84.
 constexpr std::uint64_t sine_tail_error = 17;
 constexpr std::uint64_t cosine_tail_error = 19;
-// The series' first terms left out, below d^14/15! of sin(d)/d and d^14/14! of 1 - cos(d): below
-// 2^-100.25 and 2^-92.35 for d below 2^-4.
-constexpr Uint128 sine_truncation = Uint128{1} << 28;
+// The series' first terms left out, d^14/15! of sin(d)/d and d^14/14! of 1 - cos(d): below
+// 2^-96.25 and 2^-92.35 for d below 2^-4.
+constexpr Uint128 sine_truncation = Uint128{1} << 32;
 constexpr Uint128 cosine_truncation = Uint128{1} << 36;
 
 // 1 - cos(d): the square's shortfall halved, the shifts', the tail's and the truncation.
@@ -162,11 +164,12 @@ constexpr Uint128 sine_without_point =
 constexpr Uint128 cosine_without_point = deficit_error + reduction_error;
 // Where j > 0 the sine, s + k (D + sin d) - D (k + s - 1) - D, is above sin(1/16) > 2^-4.01, so
 // that fixed errors count at most 2^4.01 < 32 times: the table's (s's, and k's times below 2^-3.9
-// and 2^-9), the products', the remainder's and sin(d)'s. D's error counts s times in all, within
-// 1/512 of the sine's size; sin(d)'s proportional one k d times, within 1/512 of it too.
+// and 2^-9), the products', the remainder's and sin(d)'s. D's error counts s times in all, s
+// within 1/cos(1/16) < 1 + 1/256 of the sine's size; sin(d)'s proportional one k d times, k d
+// within 1/512 of it.
 constexpr Uint128 sine_at_point =
     ((2 * table_error + 2 * product_error + 2 + reduction_error + sine_fixed_error) << 5) +
-    deficit_error + (deficit_error >> 9) + sine_relative_error + (sine_relative_error >> 9);
+    deficit_error + (deficit_error >> 8) + sine_relative_error + (sine_relative_error >> 9);
 // The cosine, k - s (sin d - D) - D (k + s - 1) - D, above 1/2: the table's, the products', the
 // remainder's, sin(d)'s s times (its proportional part below d < 2^-4 of it) and D's k times.
 constexpr Uint128 cosine_at_point = 2 * table_error + 2 * product_error + 2 + reduction_error +
@@ -179,4 +182,5 @@ constexpr Uint128 evaluation_error =
     largest_of(largest_of(sine_without_point, cosine_without_point),
                largest_of(sine_at_point, cosine_at_point));
 static_assert(evaluation_error < (Uint128{1} << 49));
+
 }  // namespace fpu::soft::cosine_sine_short
