@@ -274,7 +274,8 @@ TEST(CosineSineShortWidthTable, HoldsTheSineAndCosineOfSixteenthsRoundedTo96Bits
 }
 
 // The exact polynomials the tails evaluate, at z = square_72 2^-72, scaled as the tails return
-// them: z (1/5! - z/7! + z²/9! - z³/11! + z⁴/13!) 2^78 and z² (1/4! - z/6! + ... + z⁴/12!) 2^84.
+// them (given z² as the short width computes it): z (1/5! - z/7! + z²/9! - z³/11! + z⁴/13!) 2^78
+// and z² (1/4! - z/6! + ... + z⁴/12!) 2^84.
 void exact_tail(mpfr_ptr result, std::uint64_t square_72, int first, int scale, int powers) {
   Number z(precision);
   Number sum(precision);
@@ -306,11 +307,16 @@ TEST(CosineSineShortWidthTails, StayWithinTheirBoundsOfTheExactPolynomials) {
   Number exact(precision);
   for (const std::uint64_t square : squares) {
     exact_tail(exact.get(), square, 5, 78, 1);
-    sine_largest = std::max(sine_largest,
-                            distance_in_units(short_width::sine_tail(square), 0, exact.get(), 0));
+    sine_largest = std::max(
+        sine_largest, distance_in_units(short_width::sine_tail(
+                                            square, fpu::soft::multiply_high_short(square, square)),
+                                        0, exact.get(), 0));
     exact_tail(exact.get(), square, 4, 84, 2);
     cosine_largest = std::max(
-        cosine_largest, distance_in_units(short_width::cosine_tail(square), 0, exact.get(), 0));
+        cosine_largest,
+        distance_in_units(
+            short_width::cosine_tail(square, fpu::soft::multiply_high_short(square, square)), 0,
+            exact.get(), 0));
   }
   EXPECT_LT(sine_largest, short_width::sine_tail_error);
   EXPECT_LT(cosine_largest, short_width::cosine_tail_error);

@@ -1,5 +1,6 @@
 #include "platform/services/fpu/soft/cosine_sine/evaluations.h"
 
+#include <bit>
 #include <optional>
 
 #include "platform/services/fpu/soft/cosine_sine/reduction.h"
@@ -127,7 +128,8 @@ std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle) {
   }
   const auto [quadrant, remainder_negative, of_r] =
       cosine_sine_short::evaluate(significand, exponent);
-  const int sine_zeros = leading_zeros(of_r.sine);
+  // Its high word is not zero where it counts no more than most_leading_zeros.
+  const int sine_zeros = std::countl_zero(high_half(of_r.sine));
   if (sine_zeros > cosine_sine_short::most_leading_zeros || (high_half(of_r.cosine) >> 63) == 0) {
     return std::nullopt;
   }

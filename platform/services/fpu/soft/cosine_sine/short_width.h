@@ -30,27 +30,27 @@ constexpr std::uint64_t coefficient(int n, int scale) {
   return static_cast<std::uint64_t>(cosine_sine_constants::inverse_factorial(n, scale));
 }
 
-// The sine's: sin(d)/d = 1 - d² (1/3! - d² p), p = 1/5! - d²/7! + d⁴/9! - d⁶/11! + d⁸/13!.
-// Returns d² p in units of 2^-78.
-constexpr std::uint64_t sine_tail(std::uint64_t square_72) {
-  std::uint64_t tail = coefficient(13, 38);
-  tail = coefficient(11, 46) - multiply_high_by_small(square_72, tail);
-  tail = coefficient(9, 54) - multiply_high_by_small(square_72, tail);
-  tail = coefficient(7, 62) - multiply_high_short(square_72, tail);
-  tail = coefficient(5, 70) - multiply_high_short(square_72, tail);
-  return multiply_high_short(square_72, tail);
+// The sine's: sin(d)/d = 1 - d² (1/3! - d² p), p = 1/5! - d²/7! + d⁴/9! - d⁶/11! + d⁸/13!, as
+// (1/5! - d²/7!) + d⁴ (1/9! - d²/11! + d⁴/13!), so that its chain of products is short. Returns
+// d² p in units of 2^-78, from d² and d⁴ in units of 2^-72 and 2^-80.
+constexpr std::uint64_t sine_tail(std::uint64_t square_72, std::uint64_t fourth_80) {
+  const std::uint64_t low_70 =
+      coefficient(5, 70) - multiply_high_short(square_72, coefficient(7, 62));
+  const std::uint64_t high_54 = coefficient(9, 54) -
+                                multiply_high_by_small(square_72, coefficient(11, 46)) +
+                                multiply_high_by_small(fourth_80, coefficient(13, 38));
+  return multiply_high_short(square_72, low_70 + multiply_high_short(fourth_80, high_54));
 }
 
-// The cosine's: 1 - cos(d) = d²/2 - d⁴ q, q = 1/4! - d²/6! + d⁴/8! - d⁶/10! + d⁸/12!.
-// Returns d⁴ q in units of 2^-84.
-constexpr std::uint64_t cosine_tail(std::uint64_t square_72) {
-  std::uint64_t tail = coefficient(12, 36);
-  tail = coefficient(10, 44) - multiply_high_by_small(square_72, tail);
-  tail = coefficient(8, 52) - multiply_high_by_small(square_72, tail);
-  tail = coefficient(6, 60) - multiply_high_short(square_72, tail);
-  tail = coefficient(4, 68) - multiply_high_short(square_72, tail);
-  const std::uint64_t fourth_80 = multiply_high_short(square_72, square_72);
-  return multiply_high_short(fourth_80, tail);
+// The cosine's: 1 - cos(d) = d²/2 - d⁴ q, q = 1/4! - d²/6! + d⁴/8! - d⁶/10! + d⁸/12!, as
+// (1/4! - d²/6!) + d⁴ (1/8! - d²/10! + d⁴/12!). Returns d⁴ q in units of 2^-84.
+constexpr std::uint64_t cosine_tail(std::uint64_t square_72, std::uint64_t fourth_80) {
+  const std::uint64_t low_68 =
+      coefficient(4, 68) - multiply_high_short(square_72, coefficient(6, 60));
+  const std::uint64_t high_52 = coefficient(8, 52) -
+                                multiply_high_by_small(square_72, coefficient(10, 44)) +
+                                multiply_high_by_small(fourth_80, coefficient(12, 36));
+  return multiply_high_short(fourth_80, low_68 + multiply_high_short(fourth_80, high_52));
 }
 
 struct OfD {
@@ -63,11 +63,13 @@ constexpr OfD of_d(Uint128 d) {
   const Uint128 d_132 = d << 4;
   const Uint128 square_136 = multiply_fractions_96(d_132, d_132);
   const std::uint64_t square_72 = high_half(square_136);
-  const Uint128 sine_factor =
-      cosine_sine_constants::inverse_factorial(3, 128) - (Uint128{sine_tail(square_72)} << 50);
-  const Uint128 sine_deficit_136 = multiply_fractions_96(square_136, sine_factor);
-  const Uint128 sine = d - (multiply_fractions_96(d_132, sine_deficit_136) >> 12);
-  const Uint128 deficit_136 = (square_136 >> 1) - (Uint128{cosine_tail(square_72)} << 52);
+  const std::uint64_t fourth_80 = multiply_high_short(square_72, square_72);
+  const Uint128 sine_factor = cosine_sine_constants::inverse_factorial(3, 128) -
+                              (Uint128{sine_tail(square_72, fourth_80)} << 50);
+  const Uint128 cube_140 = multiply_fractions_96(d_132, square_136);
+  const Uint128 sine = d - (multiply_fractions_96(cube_140, sine_factor) >> 12);
+  const Uint128 deficit_136 =
+      (square_136 >> 1) - (Uint128{cosine_tail(square_72, fourth_80)} << 52);
   return OfD{sine, deficit_136 >> 8};
 }
 
@@ -133,9 +135,11 @@ constexpr Evaluation evaluate(std::uint64_t significand, int exponent) {
 constexpr Uint128 reduction_error = Uint128{1} << 31;
 constexpr Uint128 table_error = Uint128{1} << 31;
 constexpr Uint128 product_error = (Uint128{1} << 34) + 3 * (Uint128{1} << 32) + 4;
-// The tails: each step off by its coefficient's rounding (1/2), its product's shortfall (2 or 3)
-// and the step before's error (times d² 2^8, below 1), and d² short by 1.01 at 2^-72; summed, in
-// units of 2^-78 and 2^-84.
+// The tails, from d² short by 1.01 at 2^-72 and d⁴ so by 5.02 at 2^-80: each part off by its
+// coefficients' rounding (1/2 each, times d² 2^8 or d⁴ 2^16, below 1, past the first) and its
+// products' shortfalls (2 or 3 each), and by the errors of what it multiplies, at most the same
+// number of units at the product's scale; 4 and 5.5 units for the parts, 12.5 for the sum, and
+// then the last product's; in units of 2^-78 and 2^-84.
 constexpr std::uint64_t sine_tail_error = 17;
 constexpr std::uint64_t cosine_tail_error = 19;
 // The series' first terms left out, d^14/15! of sin(d)/d and d^14/14! of 1 - cos(d): below
@@ -146,13 +150,14 @@ constexpr Uint128 cosine_truncation = Uint128{1} << 36;
 // 1 - cos(d): the square's shortfall halved, the shifts', the tail's and the truncation.
 constexpr Uint128 deficit_error =
     (product_error >> 9) + 2 + (Uint128{cosine_tail_error} << 44) + cosine_truncation;
-// sin(d): a part that stays as it is, from the last product and its shift, and one in
-// proportion to d, d times this: the products before (7/6 of a shortfall at 2^-136, times d at
-// 2^-132), the factor 1/3! - d² p (its tail's error at 2^-78, times d² < 2^-8), the truncation.
-constexpr Uint128 sine_fixed_error = (product_error >> 12) + 2;
+// sin(d) = d - d³ (1/3! - d² p): a part that stays as it is, from the last two products (7/6 of a
+// shortfall at 2^-140) and the shift, and one in proportion to d, d times this: the square's
+// shortfall (at 2^-136, times 1/3! at most), the factor's (its tail's error at 2^-78, times
+// d² < 2^-8), the truncation.
+constexpr Uint128 sine_fixed_error = (product_error >> 11) + 2;
 constexpr Uint128 factor_error = (Uint128{sine_tail_error} << 50) + 1;
 constexpr Uint128 sine_relative_error =
-    (product_error >> 7) + (factor_error >> 8) + 1 + sine_truncation;
+    (product_error >> 8) + (factor_error >> 8) + 1 + sine_truncation;
 
 // In units of the last place. Where j = 0 the sine is sin(d), below 2^-most_leading_zeros, so
 // that its fixed errors count 2^most_leading_zeros times, and d lies within 1/512 of it; the
