@@ -295,6 +295,8 @@ void exact_tail(mpfr_ptr result, std::uint64_t square_72, int first, int scale, 
   mpfr_mul_2si(result, sum.get(), scale, MPFR_RNDN);
 }
 
+// Over the whole range of d², below 2^-8, and log-uniformly below it: the bounds the error
+// analysis takes, which include what d²'s own shortfall adds, hold with room to spare.
 TEST(CosineSineShortWidthTails, StayWithinTheirBoundsOfTheExactPolynomials) {
   std::mt19937_64 engine(0x5407'0008);
   std::vector<std::uint64_t> squares = {0, 1, ~std::uint64_t{0}, std::uint64_t{1} << 63};
@@ -306,17 +308,13 @@ TEST(CosineSineShortWidthTails, StayWithinTheirBoundsOfTheExactPolynomials) {
   double cosine_largest = 0;
   Number exact(precision);
   for (const std::uint64_t square : squares) {
+    const std::uint64_t fourth = fpu::soft::multiply_high_short(square, square);
     exact_tail(exact.get(), square, 5, 78, 1);
-    sine_largest = std::max(
-        sine_largest, distance_in_units(short_width::sine_tail(
-                                            square, fpu::soft::multiply_high_short(square, square)),
-                                        0, exact.get(), 0));
+    const std::uint64_t sine = short_width::sine_tail(square, fourth);
+    sine_largest = std::max(sine_largest, distance_in_units(sine, 0, exact.get(), 0));
     exact_tail(exact.get(), square, 4, 84, 2);
-    cosine_largest = std::max(
-        cosine_largest,
-        distance_in_units(
-            short_width::cosine_tail(square, fpu::soft::multiply_high_short(square, square)), 0,
-            exact.get(), 0));
+    const std::uint64_t cosine = short_width::cosine_tail(square, fourth);
+    cosine_largest = std::max(cosine_largest, distance_in_units(cosine, 0, exact.get(), 0));
   }
   EXPECT_LT(sine_largest, short_width::sine_tail_error);
   EXPECT_LT(cosine_largest, short_width::cosine_tail_error);
