@@ -179,4 +179,30 @@ constexpr std::uint64_t multiply_high_short(std::uint64_t a, std::uint64_t b) {
   return a_high * b_high + ((a_high * (b & low_32)) >> 32) + (((a & low_32) * b_high) >> 32);
 }
 
+// The product of fractions of 2^128 to 96 bits, for where fewer operations count as well: the
+// same six partial products as multiply_fractions_short, less the low halves of the three that
+// reach only the result's last place, so that the result lies below the exact top half by less
+// than 2^34 + 3 × 2^32 + 4 units, and its low 32 bits are 0.
+constexpr Uint128 multiply_fractions_96(Uint128 a, Uint128 b) {
+  constexpr std::uint64_t low_32 = 0xFFFF'FFFF;
+  const std::uint64_t a3 = high_half(a) >> 32;
+  const std::uint64_t a2 = high_half(a) & low_32;
+  const std::uint64_t a1 = low_half(a) >> 32;
+  const std::uint64_t b3 = high_half(b) >> 32;
+  const std::uint64_t b2 = high_half(b) & low_32;
+  const std::uint64_t b1 = low_half(b) >> 32;
+  const std::uint64_t upper = a3 * b2;
+  const std::uint64_t lower = a2 * b3;
+  // Below 5 × 2^32: no carry is lost.
+  const std::uint64_t middle = (upper & low_32) + (lower & low_32) + ((a3 * b1) >> 32) +
+                               ((a2 * b2) >> 32) + ((a1 * b3) >> 32);
+  return from_halves(a3 * b3 + (upper >> 32) + (lower >> 32) + (middle >> 32), middle << 32);
+}
+
+// The top word of a 64-bit word's product with one below 2^32, from one 32 × 32-bit multiply:
+// below the exact a b / 2^64 by less than 2.
+constexpr std::uint64_t multiply_high_by_small(std::uint64_t a, std::uint64_t small) {
+  return ((a >> 32) * small) >> 32;
+}
+
 }  // namespace fpu::soft

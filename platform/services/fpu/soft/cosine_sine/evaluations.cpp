@@ -1,9 +1,11 @@
 #include "platform/services/fpu/soft/cosine_sine/evaluations.h"
 
+#include <bit>
 #include <optional>
 
 #include "platform/services/fpu/soft/cosine_sine/reduction.h"
 #include "platform/services/fpu/soft/cosine_sine/series.h"
+#include "platform/services/fpu/soft/cosine_sine/short_width.h"
 #include "platform/services/fpu/soft/round_and_pack.h"
 #include "platform/services/fpu/soft/wide_integer.h"
 
@@ -42,29 +44,34 @@ Scaled negated(Scaled value) {
   return value;
 }
 
-// How far the short width's significands may lie from the full width's. Its remainder is short by
-// less than reduction_shortfall (relatively, 2^-91.9), so its square by less than 2^35.4 for
-// that and 2^34 + 6 for its own product: the square's difference, which moves each deficit by
-// less than itself, on top of the series' own. The cosine's significand differs by its deficit's
-// difference; the sine's by that, the remainder's and the product's shortfalls, doubled when
-// normalising. A significand whose low word lies further than the margin from 0, from its half
-// and from its whole rounds as the full width's does, to the same bits with the same
-// inexactness; where the two normalised the other way, it lies within the margin of 0 or of the
-// whole.
-constexpr Uint128 short_product_shortfall = (Uint128{1} << 34) + 5;
-constexpr Uint128 reduction_shortfall = 2 * short_product_shortfall + 1;
-constexpr Uint128 square_difference = Uint128{1} << 36;
-constexpr Uint128 deficit_difference =
-    cosine_sine_series::short_width_difference + square_difference;
-constexpr std::uint64_t rounding_margin = std::uint64_t{1} << 40;
-static_assert(rounding_margin >
-              2 * (deficit_difference + short_product_shortfall + reduction_shortfall) + 2);
+// A significand whose low word lies further than the margin from 0, from its half and from its
+// whole rounds as any within the margin of it does: to the same bits, inexact alike. The short
+// width's lie within evaluation_error of the true values, and the full width's within 2^32 (its
+// remainder within 2^-125 of the true one, relatively, its series cut below 2^-100 and its
+// products short by a few units of 2^-128). Where the two normalised the other way, the short
+// width's lies within the margin of 0 or of the whole. One value in 2^12 lies within it.
+constexpr Uint128 full_width_error = Uint128{1} << 32;
+constexpr std::uint64_t rounding_margin = std::uint64_t{1} << 50;
+static_assert(rounding_margin > cosine_sine_short::evaluation_error + full_width_error);
 
+// Whether the low word lies further than the margin from 0, from its half and from its whole.
 constexpr bool rounds_alike(Uint128 significand) {
-  const std::uint64_t low = low_half(significand);
-  constexpr std::uint64_t half = std::uint64_t{1} << 63;
-  const std::uint64_t from_half = low >= half ? low - half : half - low;
-  return low > rounding_margin && low < 0 - rounding_margin && from_half > rounding_margin;
+  constexpr std::uint64_t below_half = (std::uint64_t{1} << 63) - 1;
+  return ((low_half(significand) + rounding_margin) & below_half) > 2 * rounding_margin;
+}
+
+// A significand that rounds alike, rounded: to nearest, its low word's top bit, for it lies on no
+// tie. value = significand * 2^(exponent - 127).
+constexpr Extended rounded_away_from_ties(bool negative, int exponent, Uint128 significand) {
+  const std::uint64_t high = high_half(significand) + (low_half(significand) >> 63);
+  if (high == 0) {
+    return make(negative, exponent + exponent_bias + 1, integer_bit);
+  }
+  return make(negative, exponent + exponent_bias, high);
+}
+
+constexpr Extended negated_if(Extended value, bool negate) {
+  return Extended::from_bits(value.sign_exponent() ^ (negate ? sign_bit : 0), value.significand());
 }
 
 // The quadrant's cosine and sine from those of the remainder, rounded.
@@ -100,44 +107,45 @@ Model::CosineSine cosine_sine_full_width(Extended angle) {
   if (angle.significand() == 0) {
     return Model::CosineSine{Extended{1}, angle};
   }
-  const Reduction reduction = reduction_of<Width::full>(angle);
+  const Reduction reduction = reduction_of(angle);
   const Scaled& r = reduction.reduced.remainder;
   Uint128 square = 0;  // r² as a fraction of 2^128
   if (r.significand != 0 && reduction.square_shift < 128) {
     square =
         shift_right(multiply_exactly(r.significand, r.significand).high, reduction.square_shift);
   }
-  const Deficits deficits = series<Width::full>(square);
+  const Deficits deficits = series(square);
   const Scaled sine_of_r = r.significand == 0 ? r : multiply(r, one_minus(deficits.sine));
   return placed(reduction.reduced.quadrant, sine_of_r, one_minus(deficits.cosine),
                 angle.negative());
 }
 
 std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle) {
-  if (angle.significand() == 0) {
+  const std::uint64_t significand = angle.significand();
+  const int exponent = angle.exponent() - exponent_bias;  // |angle| = significand 2^(exponent - 63)
+  if ((significand >> 63) == 0 || exponent < cosine_sine_short::lowest_exponent) {
     return std::nullopt;
   }
-  const Reduction reduction = reduction_of<Width::short_of_full>(angle);
-  const Scaled& r = reduction.reduced.remainder;
-  if (r.significand == 0 || reduction.square_shift >= 128) {
+  const auto [quadrant, remainder_negative, of_r] =
+      cosine_sine_short::evaluate(significand, exponent);
+  // Its high word is not zero where it counts no more than most_leading_zeros.
+  const int sine_zeros = std::countl_zero(high_half(of_r.sine));
+  if (sine_zeros > cosine_sine_short::most_leading_zeros || (high_half(of_r.cosine) >> 63) == 0) {
     return std::nullopt;
   }
-  const Uint128 square =
-      shift_right(multiply_fractions_short(r.significand, r.significand), reduction.square_shift);
-  const Deficits deficits = series<Width::short_of_full>(square);
-  // Deficits this small may be zero at full width, which one_minus treats apart.
-  if (deficits.sine <= deficit_difference || deficits.cosine <= deficit_difference) {
+  const Uint128 sine = from_halves(
+      high_half(of_r.sine) << sine_zeros | low_half(of_r.sine) >> 1 >> (63 - sine_zeros),
+      low_half(of_r.sine) << sine_zeros);
+  if (!rounds_alike(sine) || !rounds_alike(of_r.cosine)) {
     return std::nullopt;
   }
-  const Uint128 factor = 0 - deficits.sine;  // 1 - deficit, as one_minus has it
-  const Uint128 product = multiply_fractions_short(r.significand, factor);
-  const Scaled sine_of_r = (product >> 127) != 0 ? Scaled{r.negative, r.exponent, product}
-                                                 : Scaled{r.negative, r.exponent - 1, product << 1};
-  const Scaled cosine_of_r = one_minus(deficits.cosine);
-  if (!rounds_alike(sine_of_r.significand) || !rounds_alike(cosine_of_r.significand)) {
-    return std::nullopt;
-  }
-  return placed(reduction.reduced.quadrant, sine_of_r, cosine_of_r, angle.negative());
+  const Extended sine_of_r = rounded_away_from_ties(remainder_negative, -1 - sine_zeros, sine);
+  const Extended cosine_of_r = rounded_away_from_ties(false, -1, of_r.cosine);
+  const bool odd = (quadrant & 1) != 0;
+  const bool sine_negated = (quadrant >= 2) != angle.negative();
+  const bool cosine_negated = quadrant == 1 || quadrant == 2;
+  return Model::CosineSine{negated_if(odd ? sine_of_r : cosine_of_r, cosine_negated),
+                           negated_if(odd ? cosine_of_r : sine_of_r, sine_negated)};
 }
 
 }  // namespace fpu::soft

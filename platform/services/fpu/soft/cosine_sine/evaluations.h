@@ -1,10 +1,11 @@
 // The two evaluations behind the soft model's cosine and sine, for an angle of magnitude at most
-// 2^31: the angle reduced by the nearest multiple of pi/2 (reduction.h), then Taylor series in
-// 128-bit fixed point (series.h). The full-width one is the model's definition. The short-width
-// one keeps 96 of the series' 128 bits, and gives a result only where it can vouch that the full
-// width would round to the same bits. Where a word is 32 bits the model takes the short one
-// first and falls back to the full width; elsewhere it takes the full width. Both are here so
-// that the tests can hold them to each other.
+// 2^31. The full-width one, the model's definition: the angle reduced by the nearest multiple of
+// pi/2 (reduction.h), then Taylor series in 128-bit fixed point (series.h). The short-width one
+// (short_width.h): the remainder from pi/2 to 2^-128, stepped to a point j/16 of a table, short
+// series in what is left and the turn by the point, in products of 96 bits; it gives a result
+// only where it can vouch that the full width would round to the same bits. Where a word is 32
+// bits the model takes the short one first and falls back to the full width; elsewhere it takes
+// the full width. Both are here so that the tests can hold them to each other.
 #pragma once
 
 #include <optional>

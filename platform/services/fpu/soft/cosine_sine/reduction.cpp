@@ -9,7 +9,6 @@ namespace fpu::soft {
 
 using namespace cosine_sine_constants;
 
-template <Width width>
 Reduced reduce(std::uint64_t significand, int exponent) {
   if (exponent < -1 || (exponent == -1 && significand <= quarter_pi_significand)) {
     return Reduced{0, Scaled{false, exponent, from_halves(significand, 0)}};
@@ -59,24 +58,12 @@ Reduced reduce(std::uint64_t significand, int exponent) {
     return Reduced{quadrant, Scaled{}};  // no angle of this format lies on a multiple
   }
   // The fraction of a quarter turn, fraction * 2^(-128 - shift), in radians: the top half of its
-  // product with pi/2, exact at full width.
-  Uint128 radians = 0;
-  if constexpr (width == Width::short_of_full) {
-    radians = multiply_fractions_short(fraction, half_pi);
-  } else {
-    const WideProduct exact = multiply_exactly(fraction, half_pi);
-    if ((exact.high >> 127) == 0) {
-      return Reduced{quadrant, Scaled{upper_half, -shift - 1, exact.high << 1 | exact.low >> 127}};
-    }
-    radians = exact.high;
+  // exact product with pi/2.
+  const WideProduct exact = multiply_exactly(fraction, half_pi);
+  if ((exact.high >> 127) == 0) {
+    return Reduced{quadrant, Scaled{upper_half, -shift - 1, exact.high << 1 | exact.low >> 127}};
   }
-  if ((radians >> 127) != 0) {
-    return Reduced{quadrant, Scaled{upper_half, -shift, radians}};
-  }
-  return Reduced{quadrant, Scaled{upper_half, -shift - 1, radians << 1}};
+  return Reduced{quadrant, Scaled{upper_half, -shift, exact.high}};
 }
-
-template Reduced reduce<Width::full>(std::uint64_t significand, int exponent);
-template Reduced reduce<Width::short_of_full>(std::uint64_t significand, int exponent);
 
 }  // namespace fpu::soft

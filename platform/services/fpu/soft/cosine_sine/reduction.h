@@ -1,11 +1,10 @@
 // The reduction of an angle by the nearest multiple of pi/2, with 2/pi to 192 bits: the quadrant,
-// and the remainder within [-pi/4, pi/4] in 128-bit fixed point, at either width.
+// and the remainder within [-pi/4, pi/4] in 128-bit fixed point.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
-#include "platform/services/fpu/soft/cosine_sine/width.h"
 #include "platform/services/fpu/soft/extended.h"
 #include "platform/services/fpu/soft/wide_integer.h"
 
@@ -25,13 +24,8 @@ struct Reduced {
 };
 
 // Reduces significand * 2^(exponent - 63), the significand's top bit set and the value at most
-// 2^31, by the nearest multiple of pi/2. At short width the remainder's significand lies below
-// the full width's by less than 2 (2^34 + 5) + 1, or it is normalised the other way.
-template <Width width>
+// 2^31, by the nearest multiple of pi/2.
 Reduced reduce(std::uint64_t significand, int exponent);
-
-extern template Reduced reduce<Width::full>(std::uint64_t significand, int exponent);
-extern template Reduced reduce<Width::short_of_full>(std::uint64_t significand, int exponent);
 
 struct Reduction {
   Reduced reduced;
@@ -39,13 +33,11 @@ struct Reduction {
 };
 
 // An angle of magnitude at most 2^31 whose significand is not zero.
-template <Width width>
-Reduction reduction_of(Extended angle) {
+inline Reduction reduction_of(Extended angle) {
   std::uint64_t significand = angle.significand();
   const int shift = std::countl_zero(significand);
   significand <<= shift;
-  const Reduced reduced =
-      reduce<width>(significand, effective_exponent(angle) - exponent_bias - shift);
+  const Reduced reduced = reduce(significand, effective_exponent(angle) - exponent_bias - shift);
   return Reduction{reduced, -2 * reduced.remainder.exponent - 2};
 }
 
