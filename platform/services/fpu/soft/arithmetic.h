@@ -10,6 +10,7 @@
 
 #include "platform/services/fpu/soft/extended.h"
 #include "platform/services/fpu/soft/round_and_pack.h"
+#include "platform/services/fpu/soft/two_words.h"
 #include "platform/services/fpu/soft/wide_integer.h"
 
 namespace fpu::soft {
@@ -84,15 +85,15 @@ constexpr Extended divide_numbers(Extended a, Extended b) {
   // Scaled so that the quotient has exactly 64 bits.
   const bool smaller = dividend < divisor;
   const Uint128 scaled = smaller ? from_halves(dividend, 0) : Uint128{dividend} << 63;
-  const std::uint64_t quotient = low_half(scaled / divisor);
-  const std::uint64_t remainder = low_half(scaled - product(quotient, divisor));
+  const WordDivision division = divide(high_half(scaled), low_half(scaled), divisor);
+  const std::uint64_t remainder = division.remainder;
   // The first bit beyond the quotient, and a sticky bit for whatever lies beyond that. No
   // quotient of two 64-bit significands lies exactly half way between two 64-bit ones.
   const bool half_or_more = remainder >= divisor - remainder;
   const std::uint64_t beyond = (half_or_more ? integer_bit : 0) | (remainder != 0 ? 1 : 0);
   const int exponent = effective_exponent(a) - dividend_shift - effective_exponent(b) +
                        divisor_shift + exponent_bias - (smaller ? 1 : 0);
-  return round_and_pack(negative, exponent, from_halves(quotient, beyond));
+  return round_and_pack(negative, exponent, from_halves(division.quotient, beyond));
 }
 
 constexpr Extended operator+(Extended a, Extended b) {
