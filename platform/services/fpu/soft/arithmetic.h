@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <concepts>
 #include <cstdint>
 
@@ -19,55 +20,80 @@ Extended add_special(Extended a, Extended b, bool subtract);
 Extended multiply_special(Extended a, Extended b);
 Extended divide_special(Extended a, Extended b);
 
-// Both numbers.
-constexpr Extended add_numbers(Extended a, Extended b, bool subtract) {
-  const bool a_negative = a.negative();
-  const bool b_negative = b.negative() != subtract;
-  const int a_exponent = effective_exponent(a);
-  const int b_exponent = effective_exponent(b);
-  // Exchanged by masks rather than by a branch: which operand is larger is as good as random
-  // to a branch predictor, and compilers turn plain selections back into branches.
-  const bool b_larger = (a_exponent < b_exponent) |
-                        ((a_exponent == b_exponent) & (a.significand() < b.significand()));
-  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(b_larger);
-  const std::uint64_t significands = (a.significand() ^ b.significand()) & mask;
-  const std::uint64_t larger = a.significand() ^ significands;
-  const std::uint64_t smaller = b.significand() ^ significands;
-  const int exponents = (a_exponent ^ b_exponent) & static_cast<int>(mask);
-  const int larger_exponent = a_exponent ^ exponents;
-  const int smaller_exponent = b_exponent ^ exponents;
-  const bool signs = (a_negative != b_negative) && b_larger;
-  const bool larger_negative = a_negative != signs;
-  const bool smaller_negative = b_negative != signs;
-  // One bit of headroom above for a carry; 63 below, far more than rounding needs. Bits of the
-  // smaller shifted out below those are jammed into the lowest bit; beyond 127 places all are.
-  const Uint128 aligned_larger = Uint128{larger} << 63;
-  const int distance = std::min(larger_exponent - smaller_exponent, 127);
-  const std::uint64_t shifted_out = distance > 63 ? ~std::uint64_t{0} >> (127 - distance) : 0;
-  const Uint128 aligned_smaller =
-      shift_right(Uint128{smaller} << 63, distance) | ((smaller & shifted_out) != 0 ? 1 : 0);
-  // Subtracted by adding the two's complement, again without a branch.
-  const Uint128 negate = 0 - Uint128{larger_negative != smaller_negative};
-  const Uint128 sum = aligned_larger + ((aligned_smaller ^ negate) - negate);
+// A sum whose high word is zero: one that cancels, or one of denormals.
+constexpr Extended add_cancelled(bool negative, bool zero_negative, int larger_exponent,
+                                 Uint128 sum) {
   if (sum == 0) {
     // An exact zero is positive unless both addends were negative.
-    return make(larger_negative && smaller_negative, 0, 0);
+    return make(zero_negative, 0, 0);
   }
   const int shift = leading_zeros(sum);
-  return round_and_pack(larger_negative, larger_exponent + 1 - shift, shift_left(sum, shift));
+  return round_and_pack(negative, larger_exponent + 1 - shift, shift_left(sum, shift));
+}
+
+// Both numbers, each exponent given as its scale (a denormal's that of exponent 1).
+constexpr Extended add_scaled(std::uint64_t a_significand, int a_exponent, bool a_negative,
+                              std::uint64_t b_significand, int b_exponent, bool b_negative) {
+  // Which operand is larger is as good as random to a branch predictor: chosen by selections,
+  // which compilers make conditional moves here. The distance comes from the exponents alone,
+  // beside the choice rather than after it.
+  const bool b_larger =
+      (a_exponent < b_exponent) | ((a_exponent == b_exponent) & (a_significand < b_significand));
+  const std::uint64_t larger = b_larger ? b_significand : a_significand;
+  const std::uint64_t smaller = b_larger ? a_significand : b_significand;
+  const int larger_exponent = b_larger ? b_exponent : a_exponent;
+  const bool negative = b_larger ? b_negative : a_negative;
+  const int difference = a_exponent - b_exponent;
+  // One bit of headroom above for a carry; 63 below, far more than rounding needs. Bits of the
+  // smaller shifted out below those are jammed into the lowest bit; from 127 places on all are.
+  const Uint128 aligned_larger = from_halves(larger >> 1, larger << 63);
+  const int distance = std::min(difference < 0 ? -difference : difference, 126) + 1;
+  const Uint128 aligned_smaller = word_shifted_right_jam(smaller, distance);
+  // Subtracted by adding the two's complement, again without a branch.
+  const Uint128 negate = 0 - Uint128{a_negative != b_negative};
+  const Uint128 sum = aligned_larger + ((aligned_smaller ^ negate) - negate);
+  if (high_half(sum) == 0) [[unlikely]] {
+    return add_cancelled(negative, a_negative && b_negative, larger_exponent, sum);
+  }
+  // The top bit of the sum lies in its high word: normalised by a shift within a word.
+  const int shift = std::countl_zero(high_half(sum));
+  return round_and_pack(negative, larger_exponent + 1 - shift, shift_left_within_word(sum, shift));
+}
+
+// Both numbers.
+constexpr Extended add_numbers(Extended a, Extended b, bool subtract) {
+  return add_scaled(a.significand(), effective_exponent(a), a.negative(), b.significand(),
+                    effective_exponent(b), b.negative() != subtract);
+}
+
+// Both normal: the exponent fields are the scales.
+constexpr Extended add_normals(Extended a, Extended b, bool subtract) {
+  return add_scaled(a.significand(), a.exponent(), a.negative(), b.significand(), b.exponent(),
+                    b.negative() != subtract);
 }
 
 // Both numbers.
 constexpr Extended multiply_numbers(Extended a, Extended b) {
   const bool negative = a.negative() != b.negative();
-  const Uint128 significand = product(a.significand(), b.significand());
-  if (significand == 0) {
-    return make(negative, 0, 0);
+  std::uint64_t multiplicand = a.significand();
+  std::uint64_t multiplier = b.significand();
+  int exponent = effective_exponent(a) + effective_exponent(b) - exponent_bias + 1;
+  if ((multiplicand & multiplier & integer_bit) == 0) [[unlikely]] {
+    // A zero, a denormal: normalised first, like the others.
+    if (multiplicand == 0 || multiplier == 0) {
+      return make(negative, 0, 0);
+    }
+    const int multiplicand_shift = std::countl_zero(multiplicand);
+    const int multiplier_shift = std::countl_zero(multiplier);
+    multiplicand <<= multiplicand_shift;
+    multiplier <<= multiplier_shift;
+    exponent -= multiplicand_shift + multiplier_shift;
   }
-  const int shift = leading_zeros(significand);
-  return round_and_pack(negative,
-                        effective_exponent(a) + effective_exponent(b) - exponent_bias + 1 - shift,
-                        shift_left(significand, shift));
+  // The product of two significands whose top bits are set has its own top bit set, or the one
+  // below it.
+  const Uint128 significand = product(multiplicand, multiplier);
+  const int shift = static_cast<int>(~high_half(significand) >> 63);
+  return round_and_pack(negative, exponent - shift, shift_left_within_word(significand, shift));
 }
 
 // Both numbers; the divisor is not zero.
@@ -97,15 +123,15 @@ constexpr Extended divide_numbers(Extended a, Extended b) {
 }
 
 constexpr Extended operator+(Extended a, Extended b) {
-  if (is_number(a) && is_number(b)) [[likely]] {
-    return add_numbers(a, b, false);
+  if (is_normal(a) && is_normal(b)) [[likely]] {
+    return add_normals(a, b, false);
   }
   return add_special(a, b, false);
 }
 
 constexpr Extended operator-(Extended a, Extended b) {
-  if (is_number(a) && is_number(b)) [[likely]] {
-    return add_numbers(a, b, true);
+  if (is_normal(a) && is_normal(b)) [[likely]] {
+    return add_normals(a, b, true);
   }
   return add_special(a, b, true);
 }

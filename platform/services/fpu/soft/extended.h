@@ -143,6 +143,12 @@ constexpr bool is_number(Extended value) {
          ((value.significand() & integer_bit) != 0 || value.exponent() == 0);
 }
 
+// Neither zero nor denormal: the fast paths' own, which need no care for a denormal's scale.
+constexpr bool is_normal(Extended value) {
+  return static_cast<unsigned>(value.exponent() - 1) < exponent_mask - 1 &&
+         (value.significand() & integer_bit) != 0;
+}
+
 // A denormal's exponent field is 0 but its scale is that of exponent 1.
 constexpr int effective_exponent(Extended value) {
   return value.exponent() + (value.exponent() == 0 ? 1 : 0);
