@@ -72,42 +72,42 @@ constexpr Extended add_normals(Extended a, Extended b, bool subtract) {
                     b.negative() != subtract);
 }
 
-// Both numbers.
-constexpr Extended multiply_numbers(Extended a, Extended b) {
-  const bool negative = a.negative() != b.negative();
-  std::uint64_t multiplicand = a.significand();
-  std::uint64_t multiplier = b.significand();
-  int exponent = effective_exponent(a) + effective_exponent(b) - exponent_bias + 1;
-  if ((multiplicand & multiplier & integer_bit) == 0) [[unlikely]] {
-    // A zero, a denormal: normalised first, like the others.
-    if (multiplicand == 0 || multiplier == 0) {
-      return make(negative, 0, 0);
-    }
-    const int multiplicand_shift = std::countl_zero(multiplicand);
-    const int multiplier_shift = std::countl_zero(multiplier);
-    multiplicand <<= multiplicand_shift;
-    multiplier <<= multiplier_shift;
-    exponent -= multiplicand_shift + multiplier_shift;
-  }
-  // The product of two significands whose top bits are set has its own top bit set, or the one
-  // below it.
+// Significands whose top bits are set, each exponent given as its scale.
+constexpr Extended multiply_scaled(std::uint64_t multiplicand, int multiplicand_exponent,
+                                   std::uint64_t multiplier, int multiplier_exponent,
+                                   bool negative) {
+  // The product has its own top bit set, or the one below it.
   const Uint128 significand = product(multiplicand, multiplier);
   const int shift = static_cast<int>(~high_half(significand) >> 63);
-  return round_and_pack(negative, exponent - shift, shift_left_within_word(significand, shift));
+  return round_and_pack(negative,
+                        multiplicand_exponent + multiplier_exponent - exponent_bias + 1 - shift,
+                        shift_left_within_word(significand, shift));
 }
 
-// Both numbers; the divisor is not zero.
-constexpr Extended divide_numbers(Extended a, Extended b) {
+// Both numbers: zeros and denormals among them, the denormals normalised first.
+constexpr Extended multiply_numbers(Extended a, Extended b) {
   const bool negative = a.negative() != b.negative();
-  std::uint64_t dividend = a.significand();
-  if (dividend == 0) {
+  const std::uint64_t multiplicand = a.significand();
+  const std::uint64_t multiplier = b.significand();
+  if (multiplicand == 0 || multiplier == 0) {
     return make(negative, 0, 0);
   }
-  std::uint64_t divisor = b.significand();
-  const int dividend_shift = std::countl_zero(dividend);
-  const int divisor_shift = std::countl_zero(divisor);
-  dividend <<= dividend_shift;
-  divisor <<= divisor_shift;
+  const int multiplicand_shift = std::countl_zero(multiplicand);
+  const int multiplier_shift = std::countl_zero(multiplier);
+  return multiply_scaled(multiplicand << multiplicand_shift,
+                         effective_exponent(a) - multiplicand_shift, multiplier << multiplier_shift,
+                         effective_exponent(b) - multiplier_shift, negative);
+}
+
+// Both normal.
+constexpr Extended multiply_normals(Extended a, Extended b) {
+  return multiply_scaled(a.significand(), a.exponent(), b.significand(), b.exponent(),
+                         a.negative() != b.negative());
+}
+
+// Significands whose top bits are set, each exponent given as its scale.
+constexpr Extended divide_scaled(std::uint64_t dividend, int dividend_exponent,
+                                 std::uint64_t divisor, int divisor_exponent, bool negative) {
   // Scaled so that the quotient has exactly 64 bits.
   const bool smaller = dividend < divisor;
   const Uint128 scaled = smaller ? from_halves(dividend, 0) : Uint128{dividend} << 63;
@@ -117,9 +117,28 @@ constexpr Extended divide_numbers(Extended a, Extended b) {
   // quotient of two 64-bit significands lies exactly half way between two 64-bit ones.
   const bool half_or_more = remainder >= divisor - remainder;
   const std::uint64_t beyond = (half_or_more ? integer_bit : 0) | (remainder != 0 ? 1 : 0);
-  const int exponent = effective_exponent(a) - dividend_shift - effective_exponent(b) +
-                       divisor_shift + exponent_bias - (smaller ? 1 : 0);
+  const int exponent = dividend_exponent - divisor_exponent + exponent_bias - (smaller ? 1 : 0);
   return round_and_pack(negative, exponent, from_halves(division.quotient, beyond));
+}
+
+// Both numbers, zeros and denormals among them; the divisor is not zero.
+constexpr Extended divide_numbers(Extended a, Extended b) {
+  const bool negative = a.negative() != b.negative();
+  const std::uint64_t dividend = a.significand();
+  if (dividend == 0) {
+    return make(negative, 0, 0);
+  }
+  const std::uint64_t divisor = b.significand();
+  const int dividend_shift = std::countl_zero(dividend);
+  const int divisor_shift = std::countl_zero(divisor);
+  return divide_scaled(dividend << dividend_shift, effective_exponent(a) - dividend_shift,
+                       divisor << divisor_shift, effective_exponent(b) - divisor_shift, negative);
+}
+
+// Both normal.
+constexpr Extended divide_normals(Extended a, Extended b) {
+  return divide_scaled(a.significand(), a.exponent(), b.significand(), b.exponent(),
+                       a.negative() != b.negative());
 }
 
 constexpr Extended operator+(Extended a, Extended b) {
@@ -137,15 +156,15 @@ constexpr Extended operator-(Extended a, Extended b) {
 }
 
 constexpr Extended operator*(Extended a, Extended b) {
-  if (is_number(a) && is_number(b)) [[likely]] {
-    return multiply_numbers(a, b);
+  if (is_normal(a) && is_normal(b)) [[likely]] {
+    return multiply_normals(a, b);
   }
   return multiply_special(a, b);
 }
 
 constexpr Extended operator/(Extended a, Extended b) {
-  if (is_number(a) && is_number(b) && b.significand() != 0) [[likely]] {
-    return divide_numbers(a, b);
+  if (is_normal(a) && is_normal(b)) [[likely]] {
+    return divide_normals(a, b);
   }
   return divide_special(a, b);
 }
@@ -155,36 +174,62 @@ constexpr Extended operator-(Extended value) {
   return Extended::from_bits(value.sign_exponent() ^ sign_bit, value.significand());
 }
 
+// With an operand of another format that widens to a normal value, each operation takes the path
+// of two normal values without testing the widened operand again.
 template <StoredOperand T>
 constexpr Extended operator+(Extended a, T b) {
+  if (is_normal(a) && widens_to_normal(b)) [[likely]] {
+    return add_normals(a, operand(b), false);
+  }
   return a + operand(b);
 }
 template <StoredOperand T>
 constexpr Extended operator+(T a, Extended b) {
+  if (widens_to_normal(a) && is_normal(b)) [[likely]] {
+    return add_normals(operand(a), b, false);
+  }
   return operand(a) + b;
 }
 template <StoredOperand T>
 constexpr Extended operator-(Extended a, T b) {
+  if (is_normal(a) && widens_to_normal(b)) [[likely]] {
+    return add_normals(a, operand(b), true);
+  }
   return a - operand(b);
 }
 template <StoredOperand T>
 constexpr Extended operator-(T a, Extended b) {
+  if (widens_to_normal(a) && is_normal(b)) [[likely]] {
+    return add_normals(operand(a), b, true);
+  }
   return operand(a) - b;
 }
 template <StoredOperand T>
 constexpr Extended operator*(Extended a, T b) {
+  if (is_normal(a) && widens_to_normal(b)) [[likely]] {
+    return multiply_normals(a, operand(b));
+  }
   return a * operand(b);
 }
 template <StoredOperand T>
 constexpr Extended operator*(T a, Extended b) {
+  if (widens_to_normal(a) && is_normal(b)) [[likely]] {
+    return multiply_normals(operand(a), b);
+  }
   return operand(a) * b;
 }
 template <StoredOperand T>
 constexpr Extended operator/(Extended a, T b) {
+  if (is_normal(a) && widens_to_normal(b)) [[likely]] {
+    return divide_normals(a, operand(b));
+  }
   return a / operand(b);
 }
 template <StoredOperand T>
 constexpr Extended operator/(T a, Extended b) {
+  if (widens_to_normal(a) && is_normal(b)) [[likely]] {
+    return divide_normals(operand(a), b);
+  }
   return operand(a) / b;
 }
 
