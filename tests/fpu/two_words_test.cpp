@@ -1,7 +1,7 @@
 // The steps on two 64-bit words that the arithmetic takes, against the host's own 128-bit
 // operations: the division in 32-bit digits (quotient and remainder, with the divisors and
-// dividends whose digit estimates need each of their corrections), the shift that jams what it
-// shifts out, and the short shift left, at every count.
+// dividends whose digit estimates need each of their corrections), and the shifts within a word,
+// the one that jams what it shifts out among them, at every count.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,7 +79,7 @@ TEST(DivideByHalves, RandomWords) {
   }
 }
 
-TEST(WordShiftedRightJam, EveryCountOfEveryPattern) {
+TEST(ShiftRightJamWithinWord, EveryCountOfEveryPattern) {
   const std::uint64_t words[] = {0,
                                  1,
                                  0x8000'0000'0000'0000,
@@ -88,13 +88,11 @@ TEST(WordShiftedRightJam, EveryCountOfEveryPattern) {
                                  0xC000'0000'0000'0000,
                                  0x0123'4567'89AB'CDEF};
   for (const std::uint64_t word : words) {
-    for (int count = 0; count < 128; ++count) {
-      const Uint128 value = from_halves(word, 0);
-      const Uint128 shifted_out = value & ((Uint128{1} << count) - 1);
-      const Uint128 expected = value >> count | (shifted_out != 0 ? 1 : 0);
-      const Uint128 jammed = fpu::soft::word_shifted_right_jam(word, count);
-      EXPECT_TRUE(jammed == expected) << std::hex << word << " >> " << std::dec << count << ": "
-                                      << std::hex << high_half(jammed) << ":" << low_half(jammed);
+    for (int count = 0; count < 64; ++count) {
+      const std::uint64_t shifted_out = word & ((std::uint64_t{1} << count) - 1);
+      const std::uint64_t expected = word >> count | (shifted_out != 0 ? 1 : 0);
+      EXPECT_EQ(fpu::soft::shift_right_jam_within_word(word, count), expected)
+          << std::hex << word << " >> " << std::dec << count;
     }
   }
 }

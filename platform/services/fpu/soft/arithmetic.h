@@ -44,11 +44,21 @@ constexpr Extended add_scaled(std::uint64_t a_significand, int a_exponent, bool 
   const int larger_exponent = b_larger ? b_exponent : a_exponent;
   const bool negative = b_larger ? b_negative : a_negative;
   const int difference = a_exponent - b_exponent;
-  // One bit of headroom above for a carry; 63 below, far more than rounding needs. Bits of the
-  // smaller shifted out below those are jammed into the lowest bit; from 127 places on all are.
+  // One bit of headroom above for a carry; 63 below, far more than rounding needs. The smaller,
+  // when near (as in all of the plot's sums), takes two shifts; when far, it lies in the low word
+  // alone, with the bits shifted out below that jammed into its lowest bit (from 127 places on,
+  // all of them). Unlike the choice of the larger, the distance makes a predictable branch.
   const Uint128 aligned_larger = from_halves(larger >> 1, larger << 63);
-  const int distance = std::min(difference < 0 ? -difference : difference, 126) + 1;
-  const Uint128 aligned_smaller = word_shifted_right_jam(smaller, distance);
+  const int distance = difference < 0 ? -difference : difference;
+  std::uint64_t aligned_high = 0;
+  std::uint64_t aligned_low = 0;
+  if (distance < 63) [[likely]] {
+    aligned_high = smaller >> (distance + 1);
+    aligned_low = (smaller << 1) << (62 - distance);
+  } else {
+    aligned_low = shift_right_jam_within_word(smaller, std::min(distance, 126) - 63);
+  }
+  const Uint128 aligned_smaller = from_halves(aligned_high, aligned_low);
   // Subtracted by adding the two's complement, again without a branch.
   const Uint128 negate = 0 - Uint128{a_negative != b_negative};
   const Uint128 sum = aligned_larger + ((aligned_smaller ^ negate) - negate);
@@ -110,8 +120,8 @@ constexpr Extended divide_scaled(std::uint64_t dividend, int dividend_exponent,
                                  std::uint64_t divisor, int divisor_exponent, bool negative) {
   // Scaled so that the quotient has exactly 64 bits.
   const bool smaller = dividend < divisor;
-  const Uint128 scaled = smaller ? from_halves(dividend, 0) : Uint128{dividend} << 63;
-  const WordDivision division = divide(high_half(scaled), low_half(scaled), divisor);
+  const WordDivision division =
+      divide(smaller ? dividend : dividend >> 1, smaller ? 0 : dividend << 63, divisor);
   const std::uint64_t remainder = division.remainder;
   // The first bit beyond the quotient, and a sticky bit for whatever lies beyond that. No
   // quotient of two 64-bit significands lies exactly half way between two 64-bit ones.

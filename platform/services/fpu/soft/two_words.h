@@ -10,17 +10,11 @@
 
 namespace fpu::soft {
 
-// A word shifted right by 0 to 127 places below the top of a 128-bit value, every bit shifted
-// out of the low word "jammed" into its lowest bit, and without a branch: which operand of a sum
-// is the smaller one, and how far below the other, is as good as random to a branch predictor.
-constexpr Uint128 word_shifted_right_jam(std::uint64_t word, int count) {
-  const int within = count & 63;
-  const std::uint64_t kept = word >> within;
-  // The bits shifted out of `kept`, at the top of a word; none when `within` is 0.
-  const std::uint64_t out = (word << 1) << (63 - within);
-  const std::uint64_t far = 0 - static_cast<std::uint64_t>(count >> 6);  // 64 places or more
-  const std::uint64_t jammed = kept | (out != 0 ? 1 : 0);
-  return from_halves(kept & ~far, (out & ~far) | (jammed & far));
+// A word shifted right by 0 to 63 places, every bit shifted out "jammed" into its lowest bit.
+constexpr std::uint64_t shift_right_jam_within_word(std::uint64_t word, int count) {
+  // The bits shifted out, at the top of a word; none when the count is 0.
+  const std::uint64_t out = (word << 1) << (63 - count);
+  return word >> count | (out != 0 ? 1 : 0);
 }
 
 // Shifts left by 0 to 63 places, without a branch.
@@ -50,14 +44,18 @@ constexpr WordDivision divide_by_halves(std::uint64_t high, std::uint64_t low,
   const auto next_digit = [&](std::uint64_t partial, std::uint64_t next) {
     std::uint64_t digit = partial / divisor_high;
     std::uint64_t estimate_remainder = partial - digit * divisor_high;
-    while (digit >= digit_base || digit * divisor_low > (estimate_remainder << 32 | next))
-      [[unlikely]] {
+    // Too large while it overflows a digit or its product with the divisor's low digit exceeds
+    // what remains; once the remainder of the estimate overflows a digit, it no longer can be.
+    const auto too_large = [&] {
+      return digit >= digit_base || digit * divisor_low > (estimate_remainder << 32 | next);
+    };
+    if (too_large()) [[unlikely]] {
+      --digit;
+      estimate_remainder += divisor_high;
+      if (estimate_remainder < digit_base && too_large()) {
         --digit;
-        estimate_remainder += divisor_high;
-        if (estimate_remainder >= digit_base) {
-          break;
-        }
       }
+    }
     // Below the divisor, so exact in a word though both terms wrap.
     return WordDivision{digit, (partial << 32 | next) - digit * divisor};
   };
