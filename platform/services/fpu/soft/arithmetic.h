@@ -20,20 +20,13 @@ Extended add_special(Extended a, Extended b, bool subtract);
 Extended multiply_special(Extended a, Extended b);
 Extended divide_special(Extended a, Extended b);
 
-// A sum whose high word is zero: one that cancels, or one of denormals.
-constexpr Extended add_cancelled(bool negative, bool zero_negative, int larger_exponent,
-                                 Uint128 sum) {
-  if (sum == 0) {
-    // An exact zero is positive unless both addends were negative.
-    return make(zero_negative, 0, 0);
-  }
-  const int shift = leading_zeros(sum);
-  return round_and_pack(negative, larger_exponent + 1 - shift, shift_left(sum, shift));
-}
+// Out of line: a sum whose high word is zero, one that cancels or one of denormals.
+Extended add_cancelled(bool negative, bool zero_negative, int larger_exponent, Uint128 sum);
 
 // Both numbers, each exponent given as its scale (a denormal's that of exponent 1).
-constexpr Extended add_scaled(std::uint64_t a_significand, int a_exponent, bool a_negative,
-                              std::uint64_t b_significand, int b_exponent, bool b_negative) {
+[[gnu::always_inline]] constexpr Extended add_scaled(std::uint64_t a_significand, int a_exponent,
+                                                     bool a_negative, std::uint64_t b_significand,
+                                                     int b_exponent, bool b_negative) {
   // Which operand is larger is as good as random to a branch predictor: chosen by selections,
   // which compilers make conditional moves here. The distance comes from the exponents alone,
   // beside the choice rather than after it.
