@@ -22,6 +22,37 @@ constexpr std::uint64_t integer_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t quiet_bit = std::uint64_t{1} << 62;
 
 class Extended {
+  // A binary format with the given widths of its exponent and stored fraction, loaded (a
+  // signalling NaN quietened, with invalid) or as it stands. Normal values first, the common case.
+  // Ahead of the members that use it: clang evaluates them in constant expressions only so.
+  template <int exponent_bits, int fraction_bits, bool load, typename Bits>
+  static constexpr Extended widen_binary(Bits bits) {
+    constexpr std::uint64_t all_ones = (std::uint64_t{1} << exponent_bits) - 1;
+    constexpr int bias = (1 << (exponent_bits - 1)) - 1;
+    const bool negative = (bits >> (exponent_bits + fraction_bits)) != 0;
+    const std::uint64_t exponent = (bits >> fraction_bits) & all_ones;
+    if (exponent - 1 < all_ones - 1) [[likely]] {
+      // The fraction shifted to the top, the exponent's bits shifted out above it.
+      return make(negative, static_cast<int>(exponent) - bias + exponent_bias,
+                  integer_bit | std::uint64_t{bits} << (63 - fraction_bits));
+    }
+    const std::uint64_t fraction = bits & ((Bits{1} << fraction_bits) - 1);
+    if (exponent == all_ones) {
+      Extended value =
+          make(negative, exponent_mask, integer_bit | fraction << (63 - fraction_bits));
+      if constexpr (load) {
+        value.quiet_on_load();
+      }
+      return value;
+    }
+    if (fraction == 0) {
+      return make(negative, 0, 0);
+    }
+    // A denormal of the narrow format is a normal number here.
+    const int shift = std::countl_zero(fraction);
+    return make(negative, exponent_bias + 64 - bias - fraction_bits - shift, fraction << shift);
+  }
+
  public:
   constexpr Extended() = default;  // +0
 
@@ -69,36 +100,6 @@ class Extended {
         value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     const int shift = std::countl_zero(magnitude);
     return make(value < 0, exponent_bias + 63 - shift, magnitude << shift);
-  }
-
-  // A binary format with the given widths of its exponent and stored fraction, loaded (a
-  // signalling NaN quietened, with invalid) or as it stands. Normal values first, the common case.
-  template <int exponent_bits, int fraction_bits, bool load, typename Bits>
-  static constexpr Extended widen_binary(Bits bits) {
-    constexpr std::uint64_t all_ones = (std::uint64_t{1} << exponent_bits) - 1;
-    constexpr int bias = (1 << (exponent_bits - 1)) - 1;
-    const bool negative = (bits >> (exponent_bits + fraction_bits)) != 0;
-    const std::uint64_t exponent = (bits >> fraction_bits) & all_ones;
-    if (exponent - 1 < all_ones - 1) [[likely]] {
-      // The fraction shifted to the top, the exponent's bits shifted out above it.
-      return make(negative, static_cast<int>(exponent) - bias + exponent_bias,
-                  integer_bit | std::uint64_t{bits} << (63 - fraction_bits));
-    }
-    const std::uint64_t fraction = bits & ((Bits{1} << fraction_bits) - 1);
-    if (exponent == all_ones) {
-      Extended value =
-          make(negative, exponent_mask, integer_bit | fraction << (63 - fraction_bits));
-      if constexpr (load) {
-        value.quiet_on_load();
-      }
-      return value;
-    }
-    if (fraction == 0) {
-      return make(negative, 0, 0);
-    }
-    // A denormal of the narrow format is a normal number here.
-    const int shift = std::countl_zero(fraction);
-    return make(negative, exponent_bias + 64 - bias - fraction_bits - shift, fraction << shift);
   }
 
   // Of an infinity or a NaN.
