@@ -1,7 +1,7 @@
 // Addition, subtraction, multiplication and division of extended values, and of an extended value
 // with an operand of another format, as the unit does them with 64-bit precision control and
-// every exception masked. The paths the plot takes (normal numbers, normal results) are inline
-// here; operations on infinities, NaNs, zero divisors and unsupported formats are out of line.
+// every exception masked. The paths the plot takes (normal operands, normal results) are inline
+// here; operations on zeros, denormals, infinities, NaNs and unsupported formats are out of line.
 #pragma once
 
 #include <algorithm>

@@ -163,7 +163,8 @@ constexpr Extended infinity(bool negative) {
   return make(negative, exponent_mask, integer_bit);
 }
 
-// Zeros, normals and denormals: what the inline paths take; everything else is special.
+// Zeros, normals and denormals: the values the arithmetic computes with; everything else is
+// special.
 constexpr bool is_number(Extended value) {
   return value.exponent() != exponent_mask &&
          ((value.significand() & integer_bit) != 0 || value.exponent() == 0);

@@ -1,7 +1,8 @@
-// Steps on 128-bit significands that the four operations take, written on their two 64-bit words
-// where a word is 32 bits: there the compiler's own 128-bit shifts by a count it does not know,
-// and its 128-bit division, are calls to general routines of its run-time, far slower than the
-// few 64-bit operations each step needs here. A 64-bit host keeps its own where they are cheaper.
+// Steps on 128-bit significands that the four operations take, written on their two 64-bit
+// words: where a word is 32 bits, the compiler's own 128-bit shifts by a count it does not know
+// and its 128-bit division are calls to general routines of its run-time, far slower than the few
+// 64-bit operations each step needs here. The shifts within a word serve every host; a 64-bit one
+// keeps its own division.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +45,8 @@ constexpr WordDivision divide_by_halves(std::uint64_t high, std::uint64_t low,
   const auto next_digit = [&](std::uint64_t partial, std::uint64_t next) {
     std::uint64_t digit = partial / divisor_high;
     std::uint64_t estimate_remainder = partial - digit * divisor_high;
-    // Too large while it overflows a digit or its product with the divisor's low digit exceeds
-    // what remains; once the remainder of the estimate overflows a digit, it no longer can be.
+    // Too large if it overflows a digit or its product with the divisor's low digit exceeds what
+    // remains; once the estimate's remainder overflows a digit, it no longer can be.
     const auto too_large = [&] {
       return digit >= digit_base || digit * divisor_low > (estimate_remainder << 32 | next);
     };
