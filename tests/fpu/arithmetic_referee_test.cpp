@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "platform/services/fpu/soft/model.h"
@@ -108,6 +110,24 @@ TEST(ArithmeticReferee, FourOperationsAreCorrectlyRounded) {
                          std::to_string(expected_faults));
       }
     }
+  }
+}
+
+// The loads and the four operations are constexpr: the compiler's evaluation of them gives the
+// bits that the run time's does (which the other tests hold to MPFR and the unit).
+TEST(ArithmeticReferee, ConstantEvaluationGivesTheRunTimeBits) {
+  constexpr double a = 1.1;
+  constexpr float b = 0.0628318f;
+  constexpr Extended at_compile_time[] = {Extended{a} + b, Extended{a} - b, Extended{a} * b,
+                                          Extended{a} / b, b / Extended{a}};
+  const volatile double run_time_a = a;
+  const volatile float run_time_b = b;
+  const Extended x{run_time_a};
+  const float y = run_time_b;
+  const Extended at_run_time[] = {x + y, x - y, x * y, x / y, y / x};
+  for (std::size_t n = 0; n < std::size(at_run_time); ++n) {
+    EXPECT_TRUE(same_bits(at_compile_time[n], at_run_time[n]))
+        << n << ": " << text(at_compile_time[n]) << " at compile time, " << text(at_run_time[n]);
   }
 }
 

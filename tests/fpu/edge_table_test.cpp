@@ -16,7 +16,10 @@ namespace {
 
 using fpu::soft::Extended;
 using fpu_agreement::Tally;
+using fpu_operands::bias;
+using fpu_operands::extended;
 using fpu_operands::extended_edges;
+using fpu_operands::integer_bit;
 
 // The referee itself: each reversed form takes its operands in the order its name says.
 TEST(X87Unit, ComputesEachFormInTheOrderItsNameSays) {
@@ -42,6 +45,28 @@ TEST(EdgeTable, ExtendedWithExtended) {
   for (const Extended a : edges) {
     for (const Extended b : edges) {
       fpu_agreement::check_extended_pair(tally, a, b);
+    }
+  }
+}
+
+// Sums at every distance between the exponents, and beyond where the smaller is all sticky: the
+// alignment keeps 63 bits below the larger's last one and jams the rest, so distances of 63 and
+// 64, and 126 to 128, are where its words meet and its cap is.
+TEST(EdgeTable, SumsAtEveryAlignmentDistance) {
+  const std::uint64_t larger_significands[] = {integer_bit, 0xFFFF'FFFF'FFFF'FFFF,
+                                               0xC000'0000'0000'0001, 0x8000'0000'0000'0001};
+  const std::uint64_t smaller_significands[] = {integer_bit, 0xFFFF'FFFF'FFFF'FFFF,
+                                                0x8000'0000'0000'0001, 0xC000'0000'0000'0000,
+                                                0xFFFF'FFFF'0000'0000};
+  Tally tally("alignment distances");
+  for (const std::uint64_t larger : larger_significands) {
+    for (const std::uint64_t smaller : smaller_significands) {
+      for (int distance = 0; distance <= 140; ++distance) {
+        for (const bool negative : {false, true}) {
+          fpu_agreement::check_extended_pair(tally, extended(bias, larger),
+                                             extended(bias - distance, smaller, negative));
+        }
+      }
     }
   }
 }

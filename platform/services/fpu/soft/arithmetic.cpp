@@ -25,6 +25,15 @@ Extended add_special(Extended a, Extended b, bool subtract) {
   return add_numbers(a, b, subtract);
 }
 
+Extended add_cancelled(bool negative, bool zero_negative, int larger_exponent, Uint128 sum) {
+  if (sum == 0) {
+    // An exact zero is positive unless both addends were negative.
+    return make(zero_negative, 0, 0);
+  }
+  const int shift = leading_zeros(sum);
+  return round_and_pack(negative, larger_exponent + 1 - shift, shift_left(sum, shift));
+}
+
 Extended multiply_special(Extended a, Extended b) {
   if (const std::optional<Extended> nan = x87_nan_choice(a, b)) {
     return *nan;

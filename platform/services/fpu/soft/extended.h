@@ -22,6 +22,37 @@ constexpr std::uint64_t integer_bit = std::uint64_t{1} << 63;
 constexpr std::uint64_t quiet_bit = std::uint64_t{1} << 62;
 
 class Extended {
+  // A binary format with the given widths of its exponent and stored fraction, loaded (a
+  // signalling NaN quietened, with invalid) or as it stands. Normal values first, the common case.
+  // Ahead of the members that use it: clang evaluates them in constant expressions only so.
+  template <int exponent_bits, int fraction_bits, bool load, typename Bits>
+  static constexpr Extended widen_binary(Bits bits) {
+    constexpr std::uint64_t all_ones = (std::uint64_t{1} << exponent_bits) - 1;
+    constexpr int bias = (1 << (exponent_bits - 1)) - 1;
+    const bool negative = (bits >> (exponent_bits + fraction_bits)) != 0;
+    const std::uint64_t exponent = (bits >> fraction_bits) & all_ones;
+    if (exponent - 1 < all_ones - 1) [[likely]] {
+      // The fraction shifted to the top, the exponent's bits shifted out above it.
+      return make(negative, static_cast<int>(exponent) - bias + exponent_bias,
+                  integer_bit | std::uint64_t{bits} << (63 - fraction_bits));
+    }
+    const std::uint64_t fraction = bits & ((Bits{1} << fraction_bits) - 1);
+    if (exponent == all_ones) {
+      Extended value =
+          make(negative, exponent_mask, integer_bit | fraction << (63 - fraction_bits));
+      if constexpr (load) {
+        value.quiet_on_load();
+      }
+      return value;
+    }
+    if (fraction == 0) {
+      return make(negative, 0, 0);
+    }
+    // A denormal of the narrow format is a normal number here.
+    const int shift = std::countl_zero(fraction);
+    return make(negative, exponent_bias + 64 - bias - fraction_bits - shift, fraction << shift);
+  }
+
  public:
   constexpr Extended() = default;  // +0
 
@@ -29,8 +60,10 @@ class Extended {
   constexpr Extended(std::int16_t value) : Extended(from_integer(value)) {}
   constexpr Extended(int value) : Extended(from_integer(value)) {}
   // Exact, as fld loads them: a signalling NaN raises invalid and becomes quiet.
-  constexpr Extended(float value) : Extended(widen(value)) { quiet_on_load(); }
-  constexpr Extended(double value) : Extended(widen(value)) { quiet_on_load(); }
+  constexpr Extended(float value)
+      : Extended(widen_binary<8, 23, true>(fpu::bit_cast<std::uint32_t>(value))) {}
+  constexpr Extended(double value)
+      : Extended(widen_binary<11, 52, true>(fpu::bit_cast<std::uint64_t>(value))) {}
 
   static constexpr Extended from_bits(std::uint16_t sign_exponent, std::uint64_t significand) {
     Extended value;
@@ -48,12 +81,10 @@ class Extended {
   // The value exactly as it stands, a signalling NaN left signalling and no flag raised: what
   // an arithmetic instruction makes of its memory operand before it looks at the NaN rules.
   static constexpr Extended widen(float value) {
-    const auto bits = fpu::bit_cast<std::uint32_t>(value);
-    return widen_binary(bits >> 31, (bits >> 23) & 0xFF, bits & 0x7F'FFFF, 8, 23);
+    return widen_binary<8, 23, false>(fpu::bit_cast<std::uint32_t>(value));
   }
   static constexpr Extended widen(double value) {
-    const auto bits = fpu::bit_cast<std::uint64_t>(value);
-    return widen_binary(bits >> 63, (bits >> 52) & 0x7FF, bits & 0xF'FFFF'FFFF'FFFF, 11, 52);
+    return widen_binary<11, 52, false>(fpu::bit_cast<std::uint64_t>(value));
   }
 
  private:
@@ -71,31 +102,9 @@ class Extended {
     return make(value < 0, exponent_bias + 63 - shift, magnitude << shift);
   }
 
-  // A binary format with the given widths of its exponent and stored fraction.
-  static constexpr Extended widen_binary(std::uint64_t sign, std::uint64_t exponent,
-                                         std::uint64_t fraction, int exponent_bits,
-                                         int fraction_bits) {
-    const bool negative = sign != 0;
-    const std::uint64_t all_ones = (std::uint64_t{1} << exponent_bits) - 1;
-    const int bias = (1 << (exponent_bits - 1)) - 1;
-    if (exponent == all_ones) {
-      return make(negative, exponent_mask, integer_bit | fraction << (63 - fraction_bits));
-    }
-    if (exponent == 0) {
-      if (fraction == 0) {
-        return make(negative, 0, 0);
-      }
-      // A denormal of the narrow format is a normal number here.
-      const int shift = std::countl_zero(fraction);
-      return make(negative, exponent_bias + 64 - bias - fraction_bits - shift, fraction << shift);
-    }
-    return make(negative, static_cast<int>(exponent) - bias + exponent_bias,
-                integer_bit | fraction << (63 - fraction_bits));
-  }
-
+  // Of an infinity or a NaN.
   constexpr void quiet_on_load() {
-    if (exponent() == exponent_mask && (significand_ & ~integer_bit) != 0 &&
-        (significand_ & quiet_bit) == 0) {
+    if ((significand_ & ~integer_bit) != 0 && (significand_ & quiet_bit) == 0) {
       set_flag(invalid_flag);
       significand_ |= quiet_bit;
     }
@@ -127,6 +136,23 @@ constexpr Extended operand(int value) {
   return Extended{value};
 }
 
+// Whether an operand of another format widens to a normal value: a normal single or double, or
+// a nonzero integer. The typed operations' fast paths test it on the operand's own bits.
+constexpr bool widens_to_normal(float value) {
+  const std::uint32_t exponent = (fpu::bit_cast<std::uint32_t>(value) >> 23) & 0xFF;
+  return exponent - 1 < 0xFE;
+}
+constexpr bool widens_to_normal(double value) {
+  const std::uint64_t exponent = (fpu::bit_cast<std::uint64_t>(value) >> 52) & 0x7FF;
+  return exponent - 1 < 0x7FE;
+}
+constexpr bool widens_to_normal(std::int16_t value) {
+  return value != 0;
+}
+constexpr bool widens_to_normal(int value) {
+  return value != 0;
+}
+
 constexpr Extended make(bool negative, int exponent, std::uint64_t significand) {
   return Extended::from_bits(
       static_cast<std::uint16_t>((negative ? sign_bit : 0) | static_cast<unsigned>(exponent)),
@@ -137,10 +163,17 @@ constexpr Extended infinity(bool negative) {
   return make(negative, exponent_mask, integer_bit);
 }
 
-// Zeros, normals and denormals: what the inline paths take; everything else is special.
+// Zeros, normals and denormals: the values the arithmetic computes with; everything else is
+// special.
 constexpr bool is_number(Extended value) {
   return value.exponent() != exponent_mask &&
          ((value.significand() & integer_bit) != 0 || value.exponent() == 0);
+}
+
+// Neither zero nor denormal: the fast paths' own, which need no care for a denormal's scale.
+constexpr bool is_normal(Extended value) {
+  return static_cast<unsigned>(value.exponent() - 1) < exponent_mask - 1 &&
+         (value.significand() & integer_bit) != 0;
 }
 
 // A denormal's exponent field is 0 but its scale is that of exponent 1.

@@ -14,6 +14,17 @@ namespace fpu::soft {
 float round_to_single_special(Extended value);
 double round_to_double_special(Extended value);
 
+// The significand's part kept by a store that drops its low `dropped_bits`, rounded to nearest
+// even: just under half added to the dropped bits, and one more beside an odd kept part, carries
+// into the kept part exactly when they round it up. The result may carry into the bit above.
+template <int dropped_bits>
+constexpr std::uint64_t rounded_part(std::uint64_t significand) {
+  constexpr std::uint64_t dropped_mask = (std::uint64_t{1} << dropped_bits) - 1;
+  const std::uint64_t kept = significand >> dropped_bits;
+  const std::uint64_t nudged = (significand & dropped_mask) + (dropped_mask >> 1) + (kept & 1);
+  return kept + (nudged >> dropped_bits);
+}
+
 // Rounded to nearest even; denormal or zero when tiny; infinity and overflow when too large; a
 // NaN kept quiet with its top bits.
 inline float round_to_single(Extended value) {
@@ -21,14 +32,12 @@ inline float round_to_single(Extended value) {
   constexpr int lowest = exponent_bias - 126;
   constexpr int highest = exponent_bias + 126;
   const std::uint64_t significand = value.significand();
-  if (value.exponent() >= lowest && value.exponent() <= highest && (significand & integer_bit) != 0)
-      [[likely]] {
-    const std::uint64_t kept = significand >> 40;
-    const bool round_up = rounds_up(kept, significand & 0xFF'FFFF'FFFF, 40);
+  if (static_cast<unsigned>(value.exponent() - lowest) <= highest - lowest &&
+      (significand & integer_bit) != 0) [[likely]] {
     // The integer bit carries into the exponent field, and so does a rounding carry.
-    const auto bits = static_cast<std::uint32_t>(
-        (static_cast<std::uint64_t>(value.exponent() - exponent_bias + 126) << 23) + kept +
-        (round_up ? 1 : 0));
+    const auto bits =
+        static_cast<std::uint32_t>((static_cast<std::uint64_t>(value.exponent() - lowest) << 23) +
+                                   rounded_part<40>(significand));
     return fpu::bit_cast<float>(bits | (value.negative() ? 0x8000'0000u : 0u));
   }
   return round_to_single_special(value);
@@ -39,13 +48,10 @@ inline double round_to_double(Extended value) {
   constexpr int lowest = exponent_bias - 1022;
   constexpr int highest = exponent_bias + 1022;
   const std::uint64_t significand = value.significand();
-  if (value.exponent() >= lowest && value.exponent() <= highest && (significand & integer_bit) != 0)
-      [[likely]] {
-    const std::uint64_t kept = significand >> 11;
-    const bool round_up = rounds_up(kept, significand & 0x7FF, 11);
-    const std::uint64_t bits =
-        (static_cast<std::uint64_t>(value.exponent() - exponent_bias + 1022) << 52) + kept +
-        (round_up ? 1 : 0);
+  if (static_cast<unsigned>(value.exponent() - lowest) <= highest - lowest &&
+      (significand & integer_bit) != 0) [[likely]] {
+    const std::uint64_t bits = (static_cast<std::uint64_t>(value.exponent() - lowest) << 52) +
+                               rounded_part<11>(significand);
     return fpu::bit_cast<double>(bits | (value.negative() ? std::uint64_t{1} << 63 : 0));
   }
   return round_to_double_special(value);
