@@ -127,7 +127,7 @@ std::vector<Uint128> wide_words() {
 
 TEST(WideProducts, AgreeWithGmpOrFallShortWithinTheirBounds) {
   const std::vector<Uint128> words = wide_words();
-  constexpr Uint128 short_fractions_bound = (Uint128{1} << 34) + 4;
+  constexpr Uint128 short_fractions_bound = (Uint128{1} << 34) + 3 * (Uint128{1} << 32) + 4;
   std::mt19937_64 random(0x5EED'0012);
   long failures = 0;
   const auto check = [&](Uint128 a, Uint128 b) {
@@ -135,7 +135,7 @@ TEST(WideProducts, AgreeWithGmpOrFallShortWithinTheirBounds) {
     const Uint128 exact_high = from_halves(exact[0], exact[1]);
     const fpu::soft::WideProduct wide = fpu::soft::multiply_exactly(a, b);
     const Uint128 fractions = fpu::soft::multiply_fractions(a, b);
-    const Uint128 short_fractions = fpu::soft::multiply_fractions_short(a, b);
+    const Uint128 short_fractions = fpu::soft::multiply_fractions_96(a, b);
     const std::uint64_t high = fpu::soft::multiply_high(high_half(a), high_half(b));
     const std::uint64_t short_high = fpu::soft::multiply_high_short(high_half(a), high_half(b));
     const std::uint64_t exact_word = high_half(native_product(high_half(a), high_half(b)));

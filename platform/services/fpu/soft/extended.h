@@ -163,13 +163,6 @@ constexpr Extended infinity(bool negative) {
   return make(negative, exponent_mask, integer_bit);
 }
 
-// Zeros, normals and denormals: the values the arithmetic computes with; everything else is
-// special.
-constexpr bool is_number(Extended value) {
-  return value.exponent() != exponent_mask &&
-         ((value.significand() & integer_bit) != 0 || value.exponent() == 0);
-}
-
 // Neither zero nor denormal: the fast paths' own, which need no care for a denormal's scale.
 constexpr bool is_normal(Extended value) {
   return static_cast<unsigned>(value.exponent() - 1) < exponent_mask - 1 &&

@@ -5,10 +5,11 @@
 // result.
 //
 // Laid out by job in fpu/soft/: the format and its loads (extended.h), the status word
-// (status.h), the wide integers (wide_integer.h), rounding and packing (round_and_pack.*), the
-// arithmetic (arithmetic.*), the stores and conversions (stores.*), cosine and sine
-// (cosine_sine.cpp, and its reduction, series and constants in cosine_sine/), and what is the
-// x87's own, its NaN rule (x87_rules/). The paths the plot takes through a dot are inline;
+// (status.h), the wide integers (wide_integer.h) and the steps on their two words
+// (two_words.h), rounding and packing (round_and_pack.*), the arithmetic (arithmetic.*), the
+// stores and conversions (stores.*), cosine and sine (cosine_sine.cpp, and in cosine_sine/ the
+// full width's reduction, series and constants, the short width's steps and table), and what is
+// the x87's own, its NaN rule (x87_rules/). The paths the plot takes through a dot are inline;
 // the rest is out of line.
 #pragma once
 

@@ -153,23 +153,6 @@ constexpr std::uint64_t multiply_high(std::uint64_t a, std::uint64_t b) {
   return high_half(product(a, b));
 }
 
-// The same products cut shorter, for where each 32 × 32-bit multiply counts. Of fractions, from
-// the top three 32-bit limbs of each operand, keeping the six partial products that reach the
-// result's units: the four of the next place and all below are left out, so the result lies
-// below the exact top half by less than 2^34 + 4 units.
-constexpr Uint128 multiply_fractions_short(Uint128 a, Uint128 b) {
-  constexpr std::uint64_t low_32 = 0xFFFF'FFFF;
-  const std::uint64_t a3 = high_half(a) >> 32;
-  const std::uint64_t a2 = high_half(a) & low_32;
-  const std::uint64_t a1 = low_half(a) >> 32;
-  const std::uint64_t b3 = high_half(b) >> 32;
-  const std::uint64_t b2 = high_half(b) & low_32;
-  const std::uint64_t b1 = low_half(b) >> 32;
-  const Uint128 middle = Uint128{a3 * b2} + a2 * b3;
-  const Uint128 bottom = Uint128{a3 * b1} + a2 * b2 + a1 * b3;
-  return from_halves(a3 * b3, 0) + (middle << 32) + bottom;
-}
-
 // The top word of a 64 × 64-bit product without the low × low partial product: below the exact
 // one by less than 3.
 constexpr std::uint64_t multiply_high_short(std::uint64_t a, std::uint64_t b) {
@@ -179,10 +162,11 @@ constexpr std::uint64_t multiply_high_short(std::uint64_t a, std::uint64_t b) {
   return a_high * b_high + ((a_high * (b & low_32)) >> 32) + (((a & low_32) * b_high) >> 32);
 }
 
-// The product of fractions of 2^128 to 96 bits, for where fewer operations count as well: the
-// same six partial products as multiply_fractions_short, less the low halves of the three that
-// reach only the result's last place, so that the result lies below the exact top half by less
-// than 2^34 + 3 × 2^32 + 4 units, and its low 32 bits are 0.
+// The product of fractions of 2^128 cut short, for where each 32 × 32-bit multiply counts: from
+// the top three 32-bit limbs of each operand, the six partial products that reach the result's
+// top 96 bits, less the low halves of the three that reach only its last place, so that the
+// result lies below the exact top half by less than 2^34 + 3 × 2^32 + 4 units, and its low 32
+// bits are 0.
 constexpr Uint128 multiply_fractions_96(Uint128 a, Uint128 b) {
   constexpr std::uint64_t low_32 = 0xFFFF'FFFF;
   const std::uint64_t a3 = high_half(a) >> 32;
