@@ -4,8 +4,10 @@
 // the stores and conversions); the checksum of the coordinates keeps the work from being
 // optimised away and shows that two builds computed the same dots.
 //
-//   em++ -std=c++20 -O2 -I. tests/fpu/soft_plot_rate.cpp platform/services/fpu/soft/*.cpp
-//       platform/services/fpu/soft/*/*.cpp
+// With the page's own optimisation (Emscripten's tools find Debian's acorn by NODE_PATH):
+//
+//   NODE_PATH=/usr/share/nodejs em++ -std=c++20 -O3 -flto -I. tests/fpu/soft_plot_rate.cpp
+//       platform/services/fpu/soft/*.cpp platform/services/fpu/soft/*/*.cpp
 //       -sSINGLE_FILE -o soft_plot_rate.js && node soft_plot_rate.js [dots]
 #include <chrono>
 #include <cstdint>
