@@ -30,27 +30,29 @@ constexpr std::uint64_t coefficient(int n, int scale) {
   return static_cast<std::uint64_t>(cosine_sine_constants::inverse_factorial(n, scale));
 }
 
-// The sine's: sin(d)/d = 1 - d² (1/3! - d² p), p = 1/5! - d²/7! + d⁴/9! - d⁶/11! + d⁸/13!, as
-// (1/5! - d²/7!) + d⁴ (1/9! - d²/11! + d⁴/13!), so that its chain of products is short. Returns
-// d² p in units of 2^-78, from d² and d⁴ in units of 2^-72 and 2^-80.
-constexpr std::uint64_t sine_tail(std::uint64_t square_72, std::uint64_t fourth_80) {
-  const std::uint64_t low_70 =
-      coefficient(5, 70) - multiply_high_short(square_72, coefficient(7, 62));
-  const std::uint64_t high_54 = coefficient(9, 54) -
-                                multiply_high_by_small(square_72, coefficient(11, 46)) +
-                                multiply_high_by_small(fourth_80, coefficient(13, 38));
-  return multiply_high_short(square_72, low_70 + multiply_high_short(fourth_80, high_54));
+// 1/n! - d²/(n+2)! + d⁴/(n+4)! - d⁶/(n+6)! + d⁸/(n+8)!, as
+// (1/n! - d²/(n+2)!) + d⁴ (1/(n+4)! - d²/(n+6)! + d⁴/(n+8)!), so that its chain of products is
+// short; in units of 2^-scale, from d² and d⁴ in units of 2^-72 and 2^-80.
+template <int n, int scale>
+constexpr std::uint64_t tail_polynomial(std::uint64_t square_72, std::uint64_t fourth_80) {
+  const std::uint64_t low =
+      coefficient(n, scale) - multiply_high_short(square_72, coefficient(n + 2, scale - 8));
+  const std::uint64_t high = coefficient(n + 4, scale - 16) -
+                             multiply_high_by_small(square_72, coefficient(n + 6, scale - 24)) +
+                             multiply_high_by_small(fourth_80, coefficient(n + 8, scale - 32));
+  return low + multiply_high_short(fourth_80, high);
 }
 
-// The cosine's: 1 - cos(d) = d²/2 - d⁴ q, q = 1/4! - d²/6! + d⁴/8! - d⁶/10! + d⁸/12!, as
-// (1/4! - d²/6!) + d⁴ (1/8! - d²/10! + d⁴/12!). Returns d⁴ q in units of 2^-84.
+// The sine's: sin(d)/d = 1 - d² (1/3! - d² p), p = 1/5! - d²/7! + d⁴/9! - d⁶/11! + d⁸/13!.
+// Returns d² p in units of 2^-78.
+constexpr std::uint64_t sine_tail(std::uint64_t square_72, std::uint64_t fourth_80) {
+  return multiply_high_short(square_72, tail_polynomial<5, 70>(square_72, fourth_80));
+}
+
+// The cosine's: 1 - cos(d) = d²/2 - d⁴ q, q = 1/4! - d²/6! + d⁴/8! - d⁶/10! + d⁸/12!. Returns
+// d⁴ q in units of 2^-84.
 constexpr std::uint64_t cosine_tail(std::uint64_t square_72, std::uint64_t fourth_80) {
-  const std::uint64_t low_68 =
-      coefficient(4, 68) - multiply_high_short(square_72, coefficient(6, 60));
-  const std::uint64_t high_52 = coefficient(8, 52) -
-                                multiply_high_by_small(square_72, coefficient(10, 44)) +
-                                multiply_high_by_small(fourth_80, coefficient(12, 36));
-  return multiply_high_short(fourth_80, low_68 + multiply_high_short(fourth_80, high_52));
+  return multiply_high_short(fourth_80, tail_polynomial<4, 68>(square_72, fourth_80));
 }
 
 struct OfD {
