@@ -39,11 +39,6 @@ Extended rounded(const Scaled& value) {
   return round_and_pack(value.negative, value.exponent + exponent_bias, value.significand);
 }
 
-Scaled negated(Scaled value) {
-  value.negative = !value.negative;
-  return value;
-}
-
 // A significand whose low word lies further than the margin from 0, from its half and from its
 // whole rounds as any within the margin of it does: to the same bits, inexact alike. The short
 // width's lie within evaluation_error of the true values, and the full width's within 2^32 (its
@@ -74,31 +69,15 @@ constexpr Extended negated_if(Extended value, bool negate) {
   return Extended::from_bits(value.sign_exponent() ^ (negate ? sign_bit : 0), value.significand());
 }
 
-// The quadrant's cosine and sine from those of the remainder, rounded.
-Model::CosineSine placed(unsigned quadrant, const Scaled& sine_of_r, const Scaled& cosine_of_r,
+// The quadrant's cosine and sine from those of the remainder, rounded: rounding to nearest is
+// the same either side of zero, so the signs are set after it.
+Model::CosineSine placed(unsigned quadrant, Extended sine_of_r, Extended cosine_of_r,
                          bool angle_negative) {
-  Scaled sine;
-  Scaled cosine;
-  switch (quadrant) {
-    case 0:
-      sine = sine_of_r;
-      cosine = cosine_of_r;
-      break;
-    case 1:
-      sine = cosine_of_r;
-      cosine = negated(sine_of_r);
-      break;
-    case 2:
-      sine = negated(sine_of_r);
-      cosine = negated(cosine_of_r);
-      break;
-    default:
-      sine = negated(cosine_of_r);
-      cosine = sine_of_r;
-      break;
-  }
-  sine.negative = sine.negative != angle_negative;
-  return Model::CosineSine{rounded(cosine), rounded(sine)};
+  const bool odd = (quadrant & 1) != 0;
+  const bool sine_negated = (quadrant >= 2) != angle_negative;
+  const bool cosine_negated = quadrant == 1 || quadrant == 2;
+  return Model::CosineSine{negated_if(odd ? sine_of_r : cosine_of_r, cosine_negated),
+                           negated_if(odd ? cosine_of_r : sine_of_r, sine_negated)};
 }
 
 }  // namespace
@@ -116,7 +95,7 @@ Model::CosineSine cosine_sine_full_width(Extended angle) {
   }
   const Deficits deficits = series(square);
   const Scaled sine_of_r = r.significand == 0 ? r : multiply(r, one_minus(deficits.sine));
-  return placed(reduction.reduced.quadrant, sine_of_r, one_minus(deficits.cosine),
+  return placed(reduction.reduced.quadrant, rounded(sine_of_r), rounded(one_minus(deficits.cosine)),
                 angle.negative());
 }
 
@@ -141,11 +120,7 @@ std::optional<Model::CosineSine> cosine_sine_short_width(Extended angle) {
   }
   const Extended sine_of_r = rounded_away_from_ties(remainder_negative, -1 - sine_zeros, sine);
   const Extended cosine_of_r = rounded_away_from_ties(false, -1, of_r.cosine);
-  const bool odd = (quadrant & 1) != 0;
-  const bool sine_negated = (quadrant >= 2) != angle.negative();
-  const bool cosine_negated = quadrant == 1 || quadrant == 2;
-  return Model::CosineSine{negated_if(odd ? sine_of_r : cosine_of_r, cosine_negated),
-                           negated_if(odd ? cosine_of_r : sine_of_r, sine_negated)};
+  return placed(quadrant, sine_of_r, cosine_of_r, angle.negative());
 }
 
 }  // namespace fpu::soft
